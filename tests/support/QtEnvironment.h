@@ -1,11 +1,15 @@
 #pragma once
 // One application object for every test of a test program (offscreen: QT_QPA_PLATFORM
-// is set by CTest). A test folder registers it once:
+// is set by CTest), with printf-style numbers on '.' as in the program (whose own
+// application object sees to that itself). A test folder registers it once:
 //   [[maybe_unused]] auto* const environment = testsupport::AddQtEnvironment<QApplication>();
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <type_traits>
+
+#include "platform/gui/Numbers.h"
 
 namespace testsupport {
 
@@ -17,8 +21,11 @@ public:
         static int argc = 1;
         static char name[] = "tests";
         static char* argv[] = {name, nullptr};
-        if (!QApplication::instance())
+        if (!QApplication::instance()) {
             app_ = new Application(argc, argv);
+            if constexpr (std::is_same_v<Application, QApplication>)
+                platform::KeepCNumericLocale();
+        }
     }
     void TearDown() override { delete app_; }
 
