@@ -187,14 +187,6 @@ void TIniFile::ParseKept()
     sectionIndex_.Clear(brackets);
     keyIndex_.Clear(equalSigns);
 
-    // Lines that may count, taken a few ahead of the one being read, so that the index slot
-    // of each section header is on its way from memory before it is looked at.
-    struct TLine {
-        bool Header = false;
-        TPiece Name;
-        TPiece Value;
-        std::uint64_t Hash = 0;
-    };
     const auto piece = [&](std::string_view part) {
         return TPiece{static_cast<std::uint32_t>(part.data() - text.data()), static_cast<std::uint32_t>(part.size())};
     };
@@ -203,74 +195,45 @@ void TIniFile::ParseKept()
         for (std::uint8_t* end = c + part.size(); c != end; ++c)
             *c = static_cast<std::uint8_t>(Lower(static_cast<char>(*c)));
     };
-    std::size_t position = start;
-    const auto nextLine = [&](TLine& out) {
-        while (position < text.size()) {
-            std::size_t end = position;
-            while (end < text.size() && text[end] != '\n' && text[end] != '\r')
-                ++end;
-            const std::string_view line = Trim(text.substr(position, end - position));
-            position = end + 1;
-            if (line.empty() || line.front() == ';')
-                continue;
-            if (line.front() == '[') {
-                const std::size_t close = line.find(']');
-                const std::string_view name =
-                    Trim(line.substr(1, close == std::string_view::npos ? line.npos : close - 1));
-                lowerInPlace(name);
-                out.Header = true;
-                out.Name = piece(name);
-                out.Hash = NameHash(name);
-                sectionIndex_.Prefetch(out.Hash);
-                return true;
-            }
-            const std::size_t equals = line.find('=');
-            if (equals == std::string_view::npos)
-                continue;
-            const std::string_view name = Trim(line.substr(0, equals));
-            lowerInPlace(name);
-            std::string_view value = Trim(line.substr(equals + 1));
-            if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front())
-                value = value.substr(1, value.size() - 2);
-            out.Header = false;
-            out.Name = piece(name);
-            out.Value = piece(value);
-            return true;
-        }
-        return false;
-    };
-    constexpr std::size_t ahead = 16;
-    TLine waiting[ahead];
-    std::size_t first = 0, count = 0;
-    while (count < ahead && nextLine(waiting[count]))
-        ++count;
 
     // The section the key lines go to; none before the first section header and under a
     // repeated one, whose keys are never looked at.
     std::int64_t current = -1;
-    while (count > 0) {
-        const TLine line = waiting[first];
-        if (!nextLine(waiting[first]))
-            --count;  // the text has ended: the slot stays empty
-        first = (first + 1) % ahead;
-        const std::string_view name = Text(line.Name);
-        if (line.Header) {
+    for (std::size_t position = start; position < text.size();) {
+        std::size_t end = position;
+        while (end < text.size() && text[end] != '\n' && text[end] != '\r')
+            ++end;
+        const std::string_view line = Trim(text.substr(position, end - position));
+        position = end + 1;
+        if (line.empty() || line.front() == ';')
+            continue;
+        if (line.front() == '[') {
+            const std::size_t close = line.find(']');
+            const std::string_view name = Trim(line.substr(1, close == std::string_view::npos ? line.npos : close - 1));
+            lowerInPlace(name);
+            const std::uint64_t hash = NameHash(name);
             current = -1;
-            if (FindSection(name, line.Hash) < 0) {
+            if (FindSection(name, hash) < 0) {
                 current = static_cast<std::int64_t>(sections_.size());
-                sectionIndex_.Insert(line.Hash, static_cast<std::uint32_t>(current));
-                sections_.push_back(line.Name);
+                sectionIndex_.Insert(hash, static_cast<std::uint32_t>(current));
+                sections_.push_back(piece(name));
             }
             continue;
         }
-        if (current < 0)
+        const std::size_t equals = line.find('=');
+        if (equals == std::string_view::npos || current < 0)
             continue;
+        const std::string_view name = Trim(line.substr(0, equals));
+        lowerInPlace(name);
+        std::string_view value = Trim(line.substr(equals + 1));
+        if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front())
+            value = value.substr(1, value.size() - 2);
         const auto section = static_cast<std::uint32_t>(current);
         const std::uint64_t hash = KeyHash(section, name);
         if (FindKey(section, name, hash) >= 0)
             continue;  // the first key of a name counts
         keyIndex_.Insert(hash, static_cast<std::uint32_t>(keys_.size()));
-        keys_.push_back({section, line.Name, line.Value});
+        keys_.push_back({section, piece(name), piece(value)});
     }
 }
 

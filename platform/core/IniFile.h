@@ -55,12 +55,6 @@ private:
             }
         }
         void Insert(std::uint64_t hash, std::uint32_t entry);
-        //! Asks for the slot where a search for this hash starts to be fetched.
-        void Prefetch(std::uint64_t hash) const
-        {
-            if (!slots_.empty())
-                __builtin_prefetch(&slots_[static_cast<std::uint32_t>(hash >> 32) & (slots_.size() - 1)]);
-        }
         //! Empties the index and makes room for `entries` entries.
         void Clear(std::size_t entries);
 
