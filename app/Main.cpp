@@ -46,7 +46,6 @@
 #include "platform/gui/ModalDialogs.h"
 #include "platform/gui/QtServices.h"
 #include "platform/gui/QuietPictures.h"
-#include "platform/gui/TiledPaint.h"
 #include "pictures/Pictures.h"
 #include "tools/AngleAnalysisImpl.h"
 #include "tools/Arithmetics.h"
@@ -336,7 +335,7 @@ void TMainForm::BuildMenus()
 
 void TMainForm::BuildToolBar()
 {
-    ToolBarFile = new platform::TTiledToolBar("ToolBarFile", this);
+    ToolBarFile = new QToolBar("ToolBarFile", this);
     addToolBar(ToolBarFile);
     ToolBarFile->setObjectName("ToolBarFile");
     ToolBarFile->setMovable(false);
@@ -411,7 +410,7 @@ void TMainForm::BuildChoosers()
     connect(sbCloseStep, &QToolButton::clicked, this, &TMainForm::sbCloseStepClick);
     connect(cbObjectStep, QOverload<int>::of(&QComboBox::activated), this, &TMainForm::cbObjectStepClick);
 
-    auto* bands = new platform::TTiledToolBar("CoolBar", this);
+    auto* bands = new QToolBar("CoolBar", this);
     addToolBar(bands);
     bands->setObjectName("CoolBar");
     bands->setMovable(false);

@@ -28,7 +28,6 @@
 #include "platform/core/Dialogs.h"
 #include "platform/core/Text.h"
 #include "platform/gui/Bitmap.h"
-#include "platform/gui/TiledPaint.h"
 
 TViewLayoutForm* ViewLayoutForm = nullptr;
 
@@ -118,7 +117,7 @@ TViewLayoutForm::TViewLayoutForm(QWidget* owner) : QWidget(owner)
     setMinimumSize(237, 389);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    PageControl = new platform::TTiledTabWidget(this);
+    PageControl = new QTabWidget(this);
     PageControl->setObjectName("PageControl");
     layout->addWidget(PageControl);
     BuildGeneralPage();
@@ -150,7 +149,7 @@ void TViewLayoutForm::BuildGeneralPage()
     tsGeneral = new QWidget(PageControl);
     tsGeneral->setObjectName("tsGeneral");
     auto* page = new QVBoxLayout(tsGeneral);
-    auto* group = new platform::TTiledGroupBox(" Light ", tsGeneral);
+    auto* group = new QGroupBox(" Light ", tsGeneral);
     group->setObjectName("GroupBoxLight");
     auto* grid = new QGridLayout(group);
     cbLight = NewCheck(group, "cbLight", "Enable &light");
@@ -213,7 +212,7 @@ void TViewLayoutForm::BuildLaterPages()
 void TViewLayoutForm::Build3DPage()
 {
     auto* page = new QVBoxLayout(TS3D);
-    auto* scale = new platform::TTiledGroupBox(" Scale ", TS3D);
+    auto* scale = new QGroupBox(" Scale ", TS3D);
     scale->setObjectName("GroupBoxView3D");
     auto* grid = new QGridLayout(scale);
     tbScaleXY = NewBar(scale, "tbScaleXY", 10, 100, 10, 20, 10);
@@ -226,7 +225,7 @@ void TViewLayoutForm::Build3DPage()
     grid->addWidget(new QLabel("Distance", scale), 2, 0);
     grid->addWidget(tbZoom, 2, 1);
     page->addWidget(scale);
-    auto* skin = new platform::TTiledGroupBox(" Skin ", TS3D);
+    auto* skin = new QGroupBox(" Skin ", TS3D);
     skin->setObjectName("GBSkin");
     auto* row = new QHBoxLayout(skin);
     CBSkins = new QComboBox(skin);
@@ -248,7 +247,7 @@ void TViewLayoutForm::Build3DPage()
 void TViewLayoutForm::BuildColorsPage()
 {
     auto* page = new QVBoxLayout(tsColors);
-    auto* group = new platform::TTiledGroupBox(" Color ", tsColors);
+    auto* group = new QGroupBox(" Color ", tsColors);
     group->setObjectName("GroupBoxBkColor");
     auto* grid = new QGridLayout(group);
     struct Row {
@@ -290,7 +289,7 @@ void TViewLayoutForm::BuildColorsPage()
 void TViewLayoutForm::BuildShowPage()
 {
     auto* page = new QVBoxLayout(tsShow);
-    auto* group = new platform::TTiledGroupBox(" Draw 3D ", tsShow);
+    auto* group = new QGroupBox(" Draw 3D ", tsShow);
     group->setObjectName("GroupBoxDraw3D");
     auto* grid = new QGridLayout(group);
     const QStringList types{"Points", "Lines on X", "Lines on Y", "Grid", "Color grid", "Polygon"};

@@ -44,11 +44,4 @@ QIcon TQuietPictureStyle::standardIcon(StandardPixmap icon, const QStyleOption* 
     return QProxyStyle::standardIcon(icon, option, widget);
 }
 
-const QStyle* PaintingStyle(const QStyle* style)
-{
-    if (const auto* quiet = dynamic_cast<const TQuietPictureStyle*>(style))
-        return quiet->baseStyle();
-    return style;
-}
-
 }  // namespace platform

@@ -31,7 +31,4 @@ private:
     mutable QIcon extensionIcon_;
 };
 
-//! The style that paints: `style` itself, or the base of a TQuietPictureStyle.
-const QStyle* PaintingStyle(const QStyle* style);
-
 }  // namespace platform

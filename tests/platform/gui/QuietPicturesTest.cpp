@@ -33,8 +33,6 @@ TEST(QuietPicturesTest, StandardIconsAreTheStylesOwn)
 {
     std::unique_ptr<QStyle> plain(QStyleFactory::create("fusion"));
     TQuietPictureStyle quiet(QStyleFactory::create("fusion"));
-    EXPECT_EQ(PaintingStyle(&quiet)->name(), plain->name());
-    EXPECT_EQ(PaintingStyle(plain.get()), plain.get());
     QStyleOption leftToRight, rightToLeft;
     rightToLeft.direction = Qt::RightToLeft;
     for (const QStyle::StandardPixmap icon :
