@@ -3,6 +3,7 @@
 #include <cstring>
 #include <new>
 
+#include "ChannelStatistics.h"
 #include "Mssformat.h"
 #include "Spm0format.h"
 #include "Spm1format.h"
@@ -237,11 +238,7 @@ std::unique_ptr<TSPMData> BuildLoadedChannel(const TSurfaceData* data, const std
     if (const TSPMData* old = data->Channels[c].get(); old && old->SwappedOut) {
         // A reload from the swap file: the channel keeps where it came from.
         channel->SourceFile = old->SourceFile;
-        channel->Mean = old->Mean;
-        channel->Ra = old->Ra;
-        channel->Rq = old->Rq;
-        channel->Rsk = old->Rsk;
-        channel->Rku = old->Rku;
+        channel->SetStatistics(old->Statistics());
     }
     channel->ComputeRange();
     if (withMarkers && count > 0 && markers) {

@@ -304,6 +304,11 @@ void TSPMData::SetStatistics(const TRoughness& r)
     Rku = r.Rku;
 }
 
+TRoughness TSPMData::Statistics() const
+{
+    return {Mean, Ra, Rq, Rsk, Rku};
+}
+
 // ---------------------------------------------------------------------------
 // Palette
 

@@ -127,6 +127,9 @@ public:
     std::unique_ptr<TPALETTEMARKER> Markers;
     std::int32_t MaxColours = 1000;
     double Mean = 0, Ra = 0, Rq = 0, Rsk = 0, Rku = 0;
+    //! The five statistics above, taken or given together.
+    TRoughness Statistics() const;
+    void SetStatistics(const TRoughness& r);
     bool PaletteStale = true;
     std::int8_t Channel = 0;
 
@@ -144,7 +147,6 @@ private:
     //! True when a whole-matrix pass may run; otherwise one "Lock data" box.
     bool CanSweep();
     void ComputeColourCount();
-    void SetStatistics(const TRoughness& r);
     void FreePalette();
     //! The markers in list order (at most Markers->Count of them).
     std::vector<MarkerColour> CollectMarkers() const;

@@ -28,15 +28,6 @@ bool AllChannelsInMemory(const TSurfaceData& data)
     return ok;
 }
 
-void CopyStatistics(TSPMData& to, const TSPMData& from)
-{
-    to.Mean = from.Mean;
-    to.Ra = from.Ra;
-    to.Rq = from.Rq;
-    to.Rsk = from.Rsk;
-    to.Rku = from.Rku;
-}
-
 // The parts of a set that a copy and a crop take over unchanged.
 void CopyDescription(TSurfaceData& to, const TSurfaceData& from)
 {
@@ -192,7 +183,7 @@ bool TSurfaceData::CopyFrom(TSurfaceData& source)
                                       : std::make_unique<TPALETTEMARKER>();
             dst.BuildPalette();
         }
-        CopyStatistics(dst, src);
+        dst.SetStatistics(src.Statistics());
     }, copies);
     if (!copied)
         return false;

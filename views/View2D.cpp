@@ -20,6 +20,7 @@
 
 #include "views/Progress.h"
 #include "views/ViewHost.h"
+#include "data/ChannelStatistics.h"
 #include "data/ObjectSPM.h"
 #include "data/Spmdata.h"
 #include "data/Surfacedata.h"
@@ -58,11 +59,7 @@ void CopyChannelParts(TSPMData& source, TSPMData& target, bool values)
             source.Markers ? std::make_unique<TPALETTEMARKER>(*source.Markers) : nullptr;
         target.BuildPalette();
     }
-    target.Mean = source.Mean;
-    target.Ra = source.Ra;
-    target.Rq = source.Rq;
-    target.Rsk = source.Rsk;
-    target.Rku = source.Rku;
+    target.SetStatistics(source.Statistics());
 }
 
 //! A channel of the source's size and slot, or null when its matrix cannot be had.
