@@ -19,16 +19,9 @@ template <typename Body>
 void ForBandsOfRows(int rows, int bandRows, std::int64_t points, unsigned threads, const Body& body,
                     bool upward = false)
 {
-    const int bands = (rows + bandRows - 1) / bandRows;
-    platform::ParallelBands(
-        std::size_t(bands),
-        [&](std::size_t b) {
-            const int first = (upward ? bands - 1 - int(b) : int(b)) * bandRows;
-            body(first, std::min(rows, first + bandRows));
-        },
-        ThreadsFor(points, threads));
+    platform::ParallelRowBands(
+        0, rows, bandRows, [&](long long first, long long end) { body(int(first), int(end)); },
+        ThreadsFor(points, threads), upward);
 }
 
-//! Orders the streaming stores of this thread before what it does next, so that the
-//! thread that waits for it sees them (at the end of every piece of work that streams).
-void StreamFence();
+using platform::StreamFence;

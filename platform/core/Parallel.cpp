@@ -276,4 +276,11 @@ void ParallelBands(std::size_t count, const std::function<void(std::size_t)>& bo
         ParallelFor(count, body, maxThreads);
 }
 
+void StreamFence()
+{
+#if defined(__SSE2__)
+    _mm_sfence();
+#endif
+}
+
 }  // namespace platform

@@ -1,6 +1,7 @@
 #pragma once
 // Running independent pieces of one pass on the machine's cores.
 
+#include <algorithm>
 #include <cstddef>
 #include <functional>
 
@@ -26,6 +27,30 @@ void ParallelFor(std::size_t count, const std::function<void(std::size_t)>& body
 //! reaches the caller as in ParallelFor.
 void ParallelBands(std::size_t count, const std::function<void(std::size_t)>& body,
                    unsigned maxThreads = 0);
+
+//! Runs body(first row, end row) over bands of `bandRows` of the rows from..to − 1 on
+//! ParallelBands with up to `maxThreads` threads, the bands taken from the top down (or,
+//! `upward`, from the last up).
+template <typename Body>
+void ParallelRowBands(long long from, long long to, long long bandRows, const Body& body, unsigned maxThreads = 0,
+                      bool upward = false)
+{
+    if (to <= from)
+        return;
+    const long long bands = (to - from + bandRows - 1) / bandRows;
+    ParallelBands(
+        static_cast<std::size_t>(bands),
+        [&](std::size_t i) {
+            const long long band = upward ? bands - 1 - static_cast<long long>(i) : static_cast<long long>(i);
+            const long long first = from + band * bandRows;
+            body(first, std::min(to, first + bandRows));
+        },
+        maxThreads);
+}
+
+//! Orders the streaming stores of this thread before what it does next, so that the thread
+//! that waits for it sees them (at the end of every piece of work that streams).
+void StreamFence();
 
 //! For tests of the callers' failure paths: the next item numbered `item` that a parallel
 //! loop reaches throws std::bad_alloc in place of running, once; SIZE_MAX lifts it.

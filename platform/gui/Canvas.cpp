@@ -218,11 +218,7 @@ void ForRows(long long from, long long to, long long rowBytes,
         rows(from, to);
         return;
     }
-    const long long bands = (to - from + kBand - 1) / kBand;
-    ParallelBands(static_cast<std::size_t>(bands), [&](std::size_t b) {
-        const long long first = from + static_cast<long long>(b) * kBand;
-        rows(first, std::min(to, first + kBand));
-    });
+    ParallelRowBands(from, to, kBand, rows);
 }
 
 // Sets the pixels x0 .. x1 − 1 of the rows y0 .. y1 − 1 to the colour `rgb` (FillRun row by
@@ -1041,13 +1037,6 @@ void StreamCopy(std::uint8_t* d, const std::uint8_t* s, std::size_t n)
                          _mm_loadu_si128(reinterpret_cast<const __m128i*>(s)));
 #endif
     std::memcpy(d, s, n);
-}
-
-void StreamFence()
-{
-#if defined(__SSE2__)
-    _mm_sfence();
-#endif
 }
 
 // Copies the source rectangle `from` of `src` into the rectangle `to` of `dst`, scaled to
