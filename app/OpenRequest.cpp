@@ -7,6 +7,7 @@
 #include <QLocalSocket>
 #include <algorithm>
 #include <memory>
+#include <sys/socket.h>
 
 namespace {
 
@@ -24,20 +25,20 @@ TOpenRequestState JudgeFilesRequest(const QByteArray& received, bool closed, std
 {
     if (received.size() > MaxFilesRequestBytes)
         return TOpenRequestState::Refused;
-    // A whole list ends in the zero byte of an empty name, right after the header or after
-    // the zero byte of the last name: until then more may come.
-    const qsizetype size = received.size();
-    const bool ended = received.endsWith('\0') && (size == FilesHeader.size() + 1 || received[size - 2] == '\0');
-    if (!ended)
-        return closed ? TOpenRequestState::Refused : TOpenRequestState::Incomplete;
+    // The list ends with an empty name; nothing may follow it.
     std::vector<std::string> list;
-    qsizetype pos = FilesHeader.size();
-    for (qsizetype end; (end = received.indexOf('\0', pos)) > pos;) {
+    for (qsizetype pos = FilesHeader.size();;) {
+        const qsizetype end = received.indexOf('\0', pos);
+        if (end < 0)
+            return closed ? TOpenRequestState::Refused : TOpenRequestState::Incomplete;
+        if (end == pos) {
+            if (end + 1 != received.size())
+                return TOpenRequestState::Refused;
+            break;
+        }
         list.emplace_back(received.constData() + pos, std::size_t(end - pos));
         pos = end + 1;
     }
-    if (pos + 1 != size)
-        return TOpenRequestState::Refused;  // an empty name in the middle of the list
     if (names)
         *names = std::move(list);
     return TOpenRequestState::Files;
@@ -45,6 +46,15 @@ TOpenRequestState JudgeFilesRequest(const QByteArray& received, bool closed, std
 
 // What is left of `deadline`, for Qt's waiting functions.
 int Remaining(const QDeadlineTimer& deadline) { return int(std::max<qint64>(deadline.remainingTime(), 0)); }
+
+// True when the client of `socket`, whose bytes have all been read, has closed its end.
+bool ClientHasGone(const QLocalSocket& socket)
+{
+    if (socket.state() != QLocalSocket::ConnectedState)
+        return true;
+    char byte = 0;
+    return ::recv(int(socket.socketDescriptor()), &byte, 1, MSG_PEEK | MSG_DONTWAIT) == 0;
+}
 
 // Milliseconds that a running program gets to accept the probe of its socket.
 constexpr int ProbeMilliseconds = 1000;
@@ -121,7 +131,7 @@ void TOpenRequestServer::Accept()
             *done = true;
             if (state == TOpenRequestState::Request) {
                 onRequest_();
-            } else if (state == TOpenRequestState::Files && onFiles_ && !closed) {
+            } else if (state == TOpenRequestState::Files && onFiles_ && !closed && !ClientHasGone(*socket)) {
                 // A client that has gone no longer waits for the answer: it has taken its
                 // names back and opens them itself.
                 socket->write(FilesTakenReply);
