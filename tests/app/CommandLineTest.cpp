@@ -21,16 +21,9 @@
 
 using appfixture::MainWindowTest;
 using appfixture::WriteScan;
+using appfixture::Items;
 
 namespace {
-
-std::vector<std::string> Items(const QComboBox* box)
-{
-    std::vector<std::string> items;
-    for (int i = 0; i < box->count(); ++i)
-        items.push_back(box->itemText(i).toStdString());
-    return items;
-}
 
 // An MSS file of 3 × 2 values, which opens through the link-data dialog.
 std::string WriteMss(const testsupport::ScratchDir& dir, const char* name)
