@@ -690,13 +690,50 @@ void TMainForm::OpenClick()
     OpenDialog.Title = "Open file ...";
     if (!platform::FileDialogs().Run(OpenDialog))
         return;
-    const std::string name = OpenDialog.FileName;
-    switch (OpenDialogFormat(OpenDialog.FilterIndex, name)) {
-    case 1: OpenSPMFile(name); break;
-    case 2: OpenWithFormat(2, name); break;
-    case 3: ImportBitmap(name); break;
+    OpenAsFormat(OpenDialogFormat(OpenDialog.FilterIndex, OpenDialog.FileName), OpenDialog.FileName);
+}
+
+void TMainForm::OpenAsFormat(int format, const std::string& path)
+{
+    switch (format) {
+    case 1: OpenSPMFile(path); break;
+    case 2: OpenWithFormat(2, path); break;
+    case 3: ImportBitmap(path); break;
     default: break;  // formats of description files open nothing
     }
+}
+
+void TMainForm::OpenNamedFile(const std::string& path)
+{
+    const int format = OpenDialogFormat(4, path);
+    OpenAsFormat(format == 0 ? 1 : format, path);
+}
+
+void TMainForm::OpenFilesLater(const std::vector<std::string>& paths)
+{
+    if (paths.empty())
+        return;
+    pendingFiles_.insert(pendingFiles_.end(), paths.begin(), paths.end());
+    QMetaObject::invokeMethod(this, &TMainForm::OpenPendingFiles, Qt::QueuedConnection);
+}
+
+void TMainForm::OpenPendingFiles()
+{
+    // Opening may run dialogs, whose loops take later events: the file being opened
+    // finishes first, and the loop below then opens what came meanwhile.
+    if (openingPending_)
+        return;
+    openingPending_ = true;
+    while (!pendingFiles_.empty()) {
+        const std::string path = std::move(pendingFiles_.front());
+        pendingFiles_.pop_front();
+        try {
+            OpenNamedFile(path);
+        } catch (const std::exception& e) {
+            platform::ShowError(e.what());  // the next files are opened all the same
+        }
+    }
+    openingPending_ = false;
 }
 
 void TMainForm::ImportBitmap(const std::string& path)
@@ -781,7 +818,13 @@ bool TMainForm::event(QEvent* e)
 
 void TMainForm::StartFileOpenListener()
 {
-    listener_ = new TOpenRequestServer(this, [this] { PostWindowMessage(FileOpenRequestMessage); });
+    listener_ = new TOpenRequestServer(
+        this, [this] { PostWindowMessage(FileOpenRequestMessage); },
+        [this](const std::vector<std::string>& names) {
+            raise();
+            activateWindow();
+            OpenFilesLater(names);
+        });
     listener_->Listen(QString::fromStdString(FileOpenRequestSocketName()));
 }
 

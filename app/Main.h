@@ -3,6 +3,7 @@
 // through which every document command starts.
 
 #include <QMainWindow>
+#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
@@ -128,6 +129,13 @@ public:
     void OpenSPMFile(const std::string& path) override;
     //! Opens the SPM file named by the registry stand-in's "FileName" value.
     void OpenFileFromRegistry();
+    //! Opens a file named to the program (on its command line, or by a second start) as
+    //! File > Open opens it under "All supported files"; a name of any other extension goes
+    //! the SPM road, whose kind test and messages decide.
+    void OpenNamedFile(const std::string& path);
+    //! Opens named files one after another in the order given, from the event loop (after
+    //! the window has been set up); names that come while one is being opened wait for it.
+    void OpenFilesLater(const std::vector<std::string>& paths);
     //! Opens a file through a format slot (1 SPM1, 0 SPM0, 2 MSS); false when the file
     //! could not be read (nothing is then added).
     bool OpenWithFormat(int formatIndex, const std::string& path);
@@ -206,6 +214,9 @@ private:
     void CloseFile(TObjectFile* file);
     void ZoomItemClick();
     void ImportBitmap(const std::string& path);
+    //! Opens `path` as the open dialog's choice `format` (`OpenDialogFormat`) opens it.
+    void OpenAsFormat(int format, const std::string& path);
+    void OpenPendingFiles();
     bool ApplicationEvents1Message(int message);
     void StartFileOpenListener();
 
@@ -213,6 +224,8 @@ private:
     TObjectSPM* viewMenuStep_ = nullptr;      //!< the step the view menu and zoom act on
     QActionGroup* zoomGroup_ = nullptr;
     class TOpenRequestServer* listener_ = nullptr;
+    std::deque<std::string> pendingFiles_;  //!< named files still to be opened, in order
+    bool openingPending_ = false;           //!< a named file is being opened
     bool filling_ = false;
     bool formClosed_ = false;
 };

@@ -5,6 +5,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QMenu>
 #include <QTest>
 #include <cstdlib>
@@ -12,6 +13,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 #include <unistd.h>
 
 #include "data/DataFixtures.h"
@@ -36,6 +38,15 @@ inline std::string WriteScan(const testsupport::ScratchDir& dir, const char* nam
     const std::string path = dir.File(name);
     EXPECT_EQ(SaveWithFormat(FileFormats[slot].get(), path, data.get(), &channels), fmtOk);
     return path;
+}
+
+//! The texts of a chooser's items, in order.
+inline std::vector<std::string> Items(const QComboBox* box)
+{
+    std::vector<std::string> items;
+    for (int i = 0; i < box->count(); ++i)
+        items.push_back(box->itemText(i).toStdString());
+    return items;
 }
 
 //! Sets an environment variable while it lives.

@@ -1,0 +1,251 @@
+// Files named on the command line, and the second start that hands its names to the running
+// program over the open-request socket.
+
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QProcess>
+#include <QTest>
+
+#include <future>
+#include <string>
+#include <vector>
+
+#include "app/AppFixture.h"
+#include "app/OpenRequest.h"
+#include "data/ObjectFile.h"
+#include "support/TestSupport.h"
+
+using appfixture::MainWindowTest;
+using appfixture::WriteScan;
+using appfixture::Items;
+
+namespace {
+
+// An MSS file of 3 × 2 values, which opens through the link-data dialog.
+std::string WriteMss(const testsupport::ScratchDir& dir, const char* name)
+{
+    std::vector<std::uint8_t> mss(232, 0);
+    mss[4] = 2;
+    mss[6] = 3;
+    for (int i = 0; i < 12; ++i)
+        testsupport::Put<std::uint16_t>(mss, static_cast<std::uint16_t>(i));
+    testsupport::WriteBytes(dir.File(name), mss);
+    return dir.File(name);
+}
+
+// Runs the event loop until `done` holds or some seconds have passed; whether it holds.
+template <class Done>
+bool WaitFor(Done done)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!done() && timer.elapsed() < 20000)
+        QTest::qWait(20);
+    return done();
+}
+
+// HandOverFiles from a thread of its own, while this thread's loop serves the socket.
+bool HandOverFromThread(const QString& socketName, const std::vector<std::string>& names, int milliseconds)
+{
+    auto result = std::async(std::launch::async, [&] { return HandOverFiles(socketName, names, milliseconds); });
+    WaitFor([&] { return result.wait_for(std::chrono::seconds(0)) == std::future_status::ready; });
+    return result.get();
+}
+
+QString RequestSocket() { return QString::fromStdString(FileOpenRequestSocketName()); }
+
+}  // namespace
+
+TEST(CommandLine, NamesAreTakenAgainstTheStartFolder)
+{
+    const char* argv[] = {"Morvane", "scan.spm", "/data/b.afm", "", "../up.spm", "sub/c d.bmp"};
+    EXPECT_EQ(CommandLineFiles(6, argv, "/home/u"),
+              (std::vector<std::string>{"/home/u/scan.spm", "/data/b.afm", "/home/u/../up.spm", "/home/u/sub/c d.bmp"}));
+    EXPECT_EQ(CommandLineFiles(2, argv, "/"), std::vector<std::string>{"/scan.spm"});
+    EXPECT_EQ(CommandLineFiles(2, argv, ""), std::vector<std::string>{"scan.spm"});  // no folder known
+    EXPECT_TRUE(CommandLineFiles(1, argv, "/home/u").empty());
+}
+
+TEST(OpenRequest, AFilesRequestIsCompleteOnceItsListHasEnded)
+{
+    const std::vector<std::string> names{"/a/scan.spm", "/b/other file.afm", "/c/\xd1\x84.spm"};
+    const QByteArray request = FilesRequest(names);
+    std::vector<std::string> judged;
+    EXPECT_EQ(JudgeOpenRequest(request, false, &judged), TOpenRequestState::Files);
+    EXPECT_EQ(judged, names);
+    judged.clear();
+    EXPECT_EQ(JudgeOpenRequest(FilesRequest({}), false, &judged), TOpenRequestState::Files);
+    EXPECT_TRUE(judged.empty());
+    // Every beginning waits for more, and is refused once its client has gone.
+    for (qsizetype size = 1; size < request.size(); ++size) {
+        EXPECT_EQ(JudgeOpenRequest(request.left(size), false), TOpenRequestState::Incomplete) << size;
+        EXPECT_EQ(JudgeOpenRequest(request.left(size), true), TOpenRequestState::Refused) << size;
+    }
+    const QByteArray header = FilesRequest({}).chopped(1);
+    const QByteArray refused[] = {
+        request + "x",                               // bytes after the end of the list
+        request + QByteArray(1, '\0'),                // an empty name after the end
+        header + "a" + QByteArray(2, '\0') + "b" + QByteArray(2, '\0'),
+        header + QByteArray(4 << 20, 'x') + QByteArray(2, '\0'),  // beyond any start's
+        " " + request,                               // the header stands first
+    };
+    for (const QByteArray& bytes : refused)
+        EXPECT_EQ(JudgeOpenRequest(bytes, false), TOpenRequestState::Refused) << bytes.left(40).toStdString();
+    // The open request of other programs is judged as it always was.
+    EXPECT_EQ(JudgeOpenRequest(" 0x83F0\r\n", false), TOpenRequestState::Request);
+    EXPECT_EQ(JudgeOpenRequest("0x83", false), TOpenRequestState::Incomplete);
+}
+
+// Nothing waits on a program that is not there, that refuses or that does not answer: the
+// names are the start's own again.
+TEST(OpenRequest, AHandOverIsTakenBackWhenNobodyTakesTheNames)
+{
+    testsupport::ScratchDir dir;
+    const std::vector<std::string> names{"/a/scan.spm"};
+    EXPECT_FALSE(HandOverFiles(QString::fromStdString(dir.File("nobody")), names, 2000));
+
+    QLocalServer silent;  // takes the connection, never reads, never answers
+    ASSERT_TRUE(silent.listen(QString::fromStdString(dir.File("silent"))));
+    EXPECT_FALSE(HandOverFiles(silent.fullServerName(), names, 300));
+
+    const QString name = QString::fromStdString(dir.File("requests"));
+    int requests = 0;
+    TOpenRequestServer refusing(nullptr, [&] { ++requests; });  // knows no files request
+    ASSERT_TRUE(refusing.Listen(name));
+    EXPECT_FALSE(HandOverFromThread(name, names, 5000));
+    EXPECT_EQ(requests, 0);
+}
+
+TEST(OpenRequest, AHandedOverListArrivesWholeAndInOrder)
+{
+    testsupport::ScratchDir dir;
+    const QString name = QString::fromStdString(dir.File("requests"));
+    std::vector<std::vector<std::string>> received;
+    TOpenRequestServer server(nullptr, [] {}, [&](const std::vector<std::string>& names) { received.push_back(names); });
+    ASSERT_TRUE(server.Listen(name));
+    std::vector<std::string> many;
+    for (int i = 0; i < 2000; ++i)  // more than one piece on its way
+        many.push_back("/data/scans/" + std::string(std::size_t(i % 90), 'n') + std::to_string(i) + ".spm");
+    EXPECT_TRUE(HandOverFromThread(name, many, 10000));
+    EXPECT_TRUE(HandOverFromThread(name, {"/x.spm"}, 10000));
+    ASSERT_EQ(received.size(), 2u);
+    EXPECT_EQ(received[0], many);
+    EXPECT_EQ(received[1], std::vector<std::string>{"/x.spm"});
+}
+
+TEST_F(MainWindowTest, FilesNamedAtStartOpenInOrderOnceTheLoopRuns)
+{
+    const std::string a = WriteScan(dir, "a.spm", 1);
+    const std::string b = WriteMss(dir, "b.afm");
+    const std::string c = WriteScan(dir, "c.SPM", 0);
+    const std::string d = WriteScan(dir, "d.spm", 1);
+    // A name that comes while b's link-data dialog runs waits until b has been opened.
+    modals.Then([](QDialog&) {});
+    modals.Then([&](QDialog&) {
+        main->OpenFilesLater({d});
+        QApplication::processEvents();
+        EXPECT_EQ(Items(main->cbObjectFile), std::vector<std::string>{"a.spm"});
+    });
+    main->OpenFilesLater({a, b, c});
+    EXPECT_EQ(main->cbObjectFile->count(), 0);  // the window is set up first
+    ASSERT_TRUE(WaitFor([&] { return main->cbObjectFile->count() == 4; }));
+    EXPECT_EQ(Items(main->cbObjectFile), (std::vector<std::string>{"a.spm", "b.afm", "c.SPM", "d.spm"}));
+    EXPECT_EQ(main->CurrentFile->Path, d);
+    EXPECT_EQ(modals.Titles().size(), 4u);  // each file's link-data dialog, one after another
+    EXPECT_TRUE(messages.Texts().empty());
+}
+
+// A named file that cannot be opened shows what File > Open shows for it, and the files
+// after it open all the same. A name of no known extension goes the SPM road.
+TEST_F(MainWindowTest, ANamedFileThatCannotBeOpenedGivesTheMessagesOfFileOpen)
+{
+    struct Case {
+        const char* name;
+        bool exists;
+        std::vector<std::uint8_t> bytes;
+        int filterIndex;  // the open dialog's entry that opens it the same way
+    };
+    const Case cases[] = {
+        {"missing.spm", false, {}, 4},     {"empty.spm", true, {}, 4},
+        {"two.spm", true, {2, 0, 0, 0}, 4}, {"missing.afm", false, {}, 4},
+        {"short.afm", true, {1, 2, 3}, 4}, {"broken.bmp", true, {1, 2}, 4},
+        {"notes.txt", true, {2, 0, 0, 0}, 1}, {"missing", false, {}, 1},
+    };
+    const std::string good = WriteScan(dir, "good.spm", 1);
+    for (const Case& c : cases) {
+        const std::string path = dir.File(c.name);
+        if (c.exists)
+            testsupport::WriteBytes(path, c.bytes);
+        messages.Clear();
+        dialogs.Choose(path, c.filterIndex);
+        main->OpenClick();
+        const std::vector<std::string> expected = messages.Texts();
+        EXPECT_FALSE(expected.empty()) << c.name;
+        const int count = main->cbObjectFile->count();
+        messages.Clear();
+        main->OpenFilesLater({path, good});
+        ASSERT_TRUE(WaitFor([&] { return main->cbObjectFile->count() == count + 1; })) << c.name;
+        EXPECT_EQ(messages.Texts(), expected) << c.name;
+        EXPECT_EQ(main->CurrentFile->Path, good) << c.name;
+    }
+}
+
+TEST_F(MainWindowTest, AFilesRequestInPiecesIsAnsweredAndOpened)
+{
+    const std::string a = WriteScan(dir, "a.spm", 1);
+    const std::string b = WriteScan(dir, "b.spm", 1);
+    const QByteArray request = FilesRequest({a, b});
+    QLocalSocket client;
+    client.connectToServer(RequestSocket());
+    ASSERT_TRUE(client.waitForConnected(2000));
+    for (qsizetype at = 0; at < request.size(); at += 7) {
+        client.write(request.mid(at, 7));
+        client.flush();
+        QTest::qWait(5);
+    }
+    QByteArray reply;
+    EXPECT_TRUE(WaitFor([&] {
+        reply += client.readAll();
+        return reply.size() >= 6 || client.state() == QLocalSocket::UnconnectedState;
+    }));
+    reply += client.readAll();
+    EXPECT_EQ(reply, QByteArray(FilesTakenReply));
+    ASSERT_TRUE(WaitFor([&] { return main->cbObjectFile->count() == 2; }));
+    EXPECT_EQ(Items(main->cbObjectFile), (std::vector<std::string>{"a.spm", "b.spm"}));
+
+    // A client that has gone before the answer has taken its names back.
+    QLocalSocket gone;
+    gone.connectToServer(RequestSocket());
+    ASSERT_TRUE(gone.waitForConnected(2000));
+    gone.write(FilesRequest({a}));
+    gone.flush();
+    gone.abort();
+    QTest::qWait(200);
+    EXPECT_EQ(main->cbObjectFile->count(), 2);
+}
+
+TEST_F(MainWindowTest, ASecondStartHandsItsFilesToTheRunningProgramAndEnds)
+{
+    WriteScan(dir, "a.spm", 1);
+    const std::string b = WriteScan(dir, "b.spm", 1);
+    QProcess second;
+    second.setWorkingDirectory(QString::fromStdString(dir.Path()));
+    second.start(MORVANE_PROGRAM, {"-platform", "offscreen", "a.spm", QString::fromStdString(b)});
+    ASSERT_TRUE(second.waitForStarted(10000));
+    const bool ended = WaitFor([&] { return second.state() == QProcess::NotRunning; });
+    if (!ended) {
+        second.kill();
+        second.waitForFinished();
+    }
+    ASSERT_TRUE(ended) << "the second start kept running";
+    EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(second.exitCode(), 0);
+    ASSERT_TRUE(WaitFor([&] { return main->cbObjectFile->count() == 2; }));
+    EXPECT_EQ(Items(main->cbObjectFile), (std::vector<std::string>{"a.spm", "b.spm"}));
+    EXPECT_EQ(main->CurrentFile->Path, b);
+    EXPECT_TRUE(messages.Texts().empty());
+}
