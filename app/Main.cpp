@@ -149,9 +149,6 @@ TMainForm::TMainForm(QWidget* owner) : QMainWindow(owner)
     BuildToolBar();
     BuildChoosers();
 
-    OpenDialog.Filter =
-        "SPM format (*.spm;*.ppm)|*.spm;*.ppm|MSS format (*.afm)|*.afm|BMP format (*.bmp)|*.bmp|"
-        "All supported files|*.spm;*.ppm;*.afm;*.bmp";
     OpenDialog.FileMustExist = true;
     SaveDialog.Save = true;
     SaveDialog.OverwritePrompt = true;
@@ -164,9 +161,7 @@ TMainForm::TMainForm(QWidget* owner) : QMainWindow(owner)
     RemoveLeftoverSwapFiles();
     PlugInManager = std::make_unique<TPlugInManager>(*this);
     PlugInManager->Scan(GlobalOptions.PlugInsDir);
-    for (int slot = 3; slot < FileFormatCount; ++slot)
-        OpenDialog.Filter += "|" + platform::Cp1251ToUtf8(FileFormats[slot]->FilterText) + "|" +
-                             platform::Cp1251ToUtf8(FileFormats[slot]->Extension);
+    OpenDialog.Filter = DialogFilter(TFileDialog::Open);
 
     SetDocumentHost(this);
     qApp->installEventFilter(this);
@@ -791,13 +786,8 @@ void TMainForm::SaveClick()
     TObjectSPM* step = CurrentStep();
     if (!step)
         return;
-    SaveDialog.Filter = "SPM file (*.spm)|*.spm|SPM file 2001 (*.spm)|*.spm";
-    std::vector<std::string> extensions{".spm", ".spm"};
-    for (int slot = 3; slot < FileFormatCount; ++slot) {
-        SaveDialog.Filter += "|" + platform::Cp1251ToUtf8(FileFormats[slot]->FilterText) + "|" +
-                             platform::Cp1251ToUtf8(FileFormats[slot]->Extension);
-        extensions.push_back(FileFormats[slot]->Extension);
-    }
+    std::vector<std::string> extensions;
+    SaveDialog.Filter = DialogFilter(TFileDialog::Save, &extensions);
 
     // The active child window offers its own pictures and reports.
     QMdiSubWindow* active = MdiArea->activeSubWindow();
