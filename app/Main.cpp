@@ -24,7 +24,6 @@
 #include <stdexcept>
 #include <cstdlib>
 #include <cstring>
-#include <iterator>
 #include <unistd.h>
 
 #include "About.h"

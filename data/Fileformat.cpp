@@ -1,7 +1,6 @@
 #include "Fileformat.h"
 
 #include <cstring>
-#include <iterator>
 #include <new>
 
 #include "Mssformat.h"
