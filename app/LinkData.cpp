@@ -190,7 +190,7 @@ std::int32_t TLinkDataForm::LoadChannel(const TChannelListEntry& entry)
     const int formatIndex = entry.Locate.FormatIndex;
     // Only files of the built-in formats can be read again; a channel the program made
     // has no file.
-    if (formatIndex < 0 || formatIndex > 2 || formatIndex >= FileFormatCount || entry.Locate.Path.empty())
+    if (formatIndex < 0 || formatIndex >= FirstPlugInFormat || formatIndex >= FileFormatCount || entry.Locate.Path.empty())
         return fmtErrorOpen;
     // Read into a scratch set of the same size first: the channel in place goes only when
     // its replacement is whole.

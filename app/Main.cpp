@@ -23,6 +23,7 @@
 #include <algorithm>
 #include <stdexcept>
 #include <cstdlib>
+#include <cstring>
 #include <unistd.h>
 
 #include "About.h"
@@ -127,6 +128,54 @@ TObjectFile* FileOf(const QComboBox* chooser, int index)
     return static_cast<TObjectFile*>(chooser->itemData(index).value<void*>());
 }
 
+// A new analysis window of the step, shown; null when it refused the step (its message has
+// then been shown).
+template <class Form>
+TStepWindow* NewAnalysisWindow(TObjectSPM* step, QMdiArea* area)
+{
+    auto window = std::make_unique<Form>(step, area);
+    if constexpr (requires { window->Computed(); })
+        if (!window->Computed())
+            return nullptr;
+    window->Show();
+    return window.release();
+}
+
+// The step windows of TObjectSPM::OpenWindow, in kind order from 0: the View menu's action
+// (name, text, hint; its tag is the kind) and item, the tool button (name, text, picture),
+// the window's class, what Save writes from it (its picture, its report) and how it is
+// made (the 2-D views are made per channel, by CreateChannelView).
+struct TViewCommand {
+    QAction* TMainForm::*Action;
+    const char *ActionName, *Text, *Hint;
+    QAction* TMainForm::*MenuItem;
+    const char* MenuItemName;
+    QToolButton* TMainForm::*Button;
+    const char *ButtonName, *ButtonText, *Picture;
+    const char* WindowClass;
+    bool SavesPicture, SavesReport;
+    TStepWindow* (*Create)(TObjectSPM* step, QMdiArea* area);
+};
+const TViewCommand ViewCommands[] = {
+    {&TMainForm::AView2D, "AView2D", "View &2D", "View 2D", &TMainForm::Create2DMenu, "Create2DMenu",
+     &TMainForm::View2DBtn, "View2DBtn", "2D", "view2d", "TView2DForm", true, false, nullptr},
+    {&TMainForm::AView3D, "AView3D", "View &3D", "View 3D", &TMainForm::Create3DMenu, "Create3DMenu",
+     &TMainForm::View3DBtn, "View3DBtn", "3D", "view3d", "TView3DForm", true, false, NewView3D},
+    {&TMainForm::AProfile, "AProfile", "&Profile", "View profile", &TMainForm::ProfileMenu, "ProfileMenu",
+     &TMainForm::ProfileBtn, "ProfileBtn", "Profile", "profile", "TProfileForm", true, true,
+     NewProfileWindow},
+    {&TMainForm::AHeightsDistribution, "AHeightsDistribution", "&Heights distribution",
+     "Height distribution", &TMainForm::HeightsDistributionMenu, "HeightsDistributionMenu",
+     &TMainForm::HeightsBtn, "HeightsBtn", "Heights", "heights", "THeightsForm", true, true,
+     NewAnalysisWindow<THeightsForm>},
+    {&TMainForm::AAngleAnalysis, "AAngleAnalysis", "&Angle analysis", "Angle analysis",
+     &TMainForm::HistogramMenu, "HistogramMenu", &TMainForm::HistogramBtn, "HistogramBtn", "Angles",
+     "angles", "TAngleAnalysis", true, true, NewAnalysisWindow<TAngleAnalysis>},
+    {&TMainForm::ASurfaceInfo, "ASurfaceInfo", "Surface &Info", "SPM info", &TMainForm::StatisticMenu,
+     "StatisticMenu", &TMainForm::StatisticBtn, "StatisticBtn", "Info", "info", "TInfoSPMForm", false,
+     true, NewAnalysisWindow<TInfoSPMForm>},
+};
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------
@@ -148,9 +197,6 @@ TMainForm::TMainForm(QWidget* owner) : QMainWindow(owner)
     BuildToolBar();
     BuildChoosers();
 
-    OpenDialog.Filter =
-        "SPM format (*.spm;*.ppm)|*.spm;*.ppm|MSS format (*.afm)|*.afm|BMP format (*.bmp)|*.bmp|"
-        "All supported files|*.spm;*.ppm;*.afm;*.bmp";
     OpenDialog.FileMustExist = true;
     SaveDialog.Save = true;
     SaveDialog.OverwritePrompt = true;
@@ -163,9 +209,7 @@ TMainForm::TMainForm(QWidget* owner) : QMainWindow(owner)
     RemoveLeftoverSwapFiles();
     PlugInManager = std::make_unique<TPlugInManager>(*this);
     PlugInManager->Scan(GlobalOptions.PlugInsDir);
-    for (int slot = 3; slot < FileFormatCount; ++slot)
-        OpenDialog.Filter += "|" + platform::Cp1251ToUtf8(FileFormats[slot]->FilterText) + "|" +
-                             platform::Cp1251ToUtf8(FileFormats[slot]->Extension);
+    OpenDialog.Filter = DialogFilter(TFileDialog::Open);
 
     SetDocumentHost(this);
     qApp->installEventFilter(this);
@@ -214,16 +258,11 @@ void TMainForm::BuildMenus()
     Help1->setObjectName("Help1");
 
     // Actions of the action list.
-    AView2D = NewAction(this, "AView2D", "View &2D", nullptr, "View 2D", 0);
-    AView3D = NewAction(this, "AView3D", "View &3D", nullptr, "View 3D", 1);
-    AProfile = NewAction(this, "AProfile", "&Profile", nullptr, "View profile", 2);
-    AHeightsDistribution = NewAction(this, "AHeightsDistribution", "&Heights distribution", nullptr,
-                                     "Height distribution", 3);
-    AAngleAnalysis = NewAction(this, "AAngleAnalysis", "&Angle analysis", nullptr, "Angle analysis", 4);
-    ASurfaceInfo = NewAction(this, "ASurfaceInfo", "Surface &Info", nullptr, "SPM info", 5);
+    for (const TViewCommand& c : ViewCommands) {
+        this->*c.Action = NewAction(this, c.ActionName, c.Text, nullptr, c.Hint, int(&c - ViewCommands));
+        connect(this->*c.Action, &QAction::triggered, this, &TMainForm::ACallNoStepFunction);
+    }
     ADataLink = NewAction(this, "ADataLink", "&Data link", "F12");
-    for (QAction* a : {AView2D, AView3D, AProfile, AHeightsDistribution, AAngleAnalysis, ASurfaceInfo})
-        connect(a, &QAction::triggered, this, &TMainForm::ACallNoStepFunction);
     connect(ADataLink, &QAction::triggered, this, &TMainForm::ADataLinkExecute);
     addAction(ADataLink);  // its shortcut works while the menu item is hidden in a disabled menu
 
@@ -244,19 +283,12 @@ void TMainForm::BuildMenus()
     connect(Exit, &QAction::triggered, this, &TMainForm::ExitClick);
 
     // The View menu's items act through the actions.
-    auto viewItem = [this](const char* name, QAction* action) {
-        QAction* item = NewAction(this, name, action->text().toUtf8().constData());
-        item->setData(action->data());
-        connect(item, &QAction::triggered, action, &QAction::trigger);
+    for (const TViewCommand& c : ViewCommands) {
+        QAction* item = this->*c.MenuItem = NewAction(this, c.MenuItemName, c.Text);
+        item->setData((this->*c.Action)->data());
+        connect(item, &QAction::triggered, this->*c.Action, &QAction::trigger);
         DataProc->addAction(item);
-        return item;
-    };
-    Create2DMenu = viewItem("Create2DMenu", AView2D);
-    Create3DMenu = viewItem("Create3DMenu", AView3D);
-    ProfileMenu = viewItem("ProfileMenu", AProfile);
-    HeightsDistributionMenu = viewItem("HeightsDistributionMenu", AHeightsDistribution);
-    HistogramMenu = viewItem("HistogramMenu", AAngleAnalysis);
-    StatisticMenu = viewItem("StatisticMenu", ASurfaceInfo);
+    }
     ViewLayoutMenu = NewAction(this, "ViewLayoutMenu", "&View layout");
     DataProc->addAction(ViewLayoutMenu);
     connect(ViewLayoutMenu, &QAction::triggered, this, &TMainForm::SetupSurfaceBtnClick);
@@ -343,27 +375,22 @@ void TMainForm::BuildToolBar()
     ToolBarFile->setIconSize(QSize(24, 24));
     OpenBtn = NewToolButton(this, "OpenBtn", "Open", "Open", "open");
     SaveBtn = NewToolButton(this, "SaveBtn", "Save", "Save", "save");
-    View2DBtn = NewToolButton(this, "View2DBtn", "2D", "View 2D", "view2d");
-    View3DBtn = NewToolButton(this, "View3DBtn", "3D", "View 3D", "view3d");
-    ProfileBtn = NewToolButton(this, "ProfileBtn", "Profile", "View profile", "profile");
-    HeightsBtn = NewToolButton(this, "HeightsBtn", "Heights", "Height distribution", "heights");
-    HistogramBtn = NewToolButton(this, "HistogramBtn", "Angles", "Angle analysis", "angles");
-    StatisticBtn = NewToolButton(this, "StatisticBtn", "Info", "SPM info", "info");
+    for (const TViewCommand& c : ViewCommands)
+        this->*c.Button = NewToolButton(this, c.ButtonName, c.ButtonText, c.Hint, c.Picture);
     SetupSurfaceBtn = NewToolButton(this, "SetupSurfaceBtn", "Layout", "View layout", "layout");
     RectBtn = NewToolButton(this, "RectBtn", "Cut", "Cut surface", "cut");
     View2DBtn->setMenu(PopupMenu2DBtn);
     View2DBtn->setPopupMode(QToolButton::MenuButtonPopup);
-    for (QToolButton* b : {OpenBtn, SaveBtn, View2DBtn, View3DBtn, ProfileBtn, HeightsBtn, HistogramBtn,
-                           StatisticBtn, SetupSurfaceBtn, RectBtn})
-        ToolBarFile->addWidget(b);
+    ToolBarFile->addWidget(OpenBtn);
+    ToolBarFile->addWidget(SaveBtn);
+    for (const TViewCommand& c : ViewCommands) {
+        ToolBarFile->addWidget(this->*c.Button);
+        connect(this->*c.Button, &QToolButton::clicked, this->*c.Action, &QAction::trigger);
+    }
+    ToolBarFile->addWidget(SetupSurfaceBtn);
+    ToolBarFile->addWidget(RectBtn);
     connect(OpenBtn, &QToolButton::clicked, this, &TMainForm::OpenClick);
     connect(SaveBtn, &QToolButton::clicked, this, &TMainForm::SaveClick);
-    connect(View2DBtn, &QToolButton::clicked, AView2D, &QAction::trigger);
-    connect(View3DBtn, &QToolButton::clicked, AView3D, &QAction::trigger);
-    connect(ProfileBtn, &QToolButton::clicked, AProfile, &QAction::trigger);
-    connect(HeightsBtn, &QToolButton::clicked, AHeightsDistribution, &QAction::trigger);
-    connect(HistogramBtn, &QToolButton::clicked, AAngleAnalysis, &QAction::trigger);
-    connect(StatisticBtn, &QToolButton::clicked, ASurfaceInfo, &QAction::trigger);
     connect(SetupSurfaceBtn, &QToolButton::clicked, this, &TMainForm::SetupSurfaceBtnClick);
     connect(RectBtn, &QToolButton::clicked, this, &TMainForm::RectBtnClick);
 }
@@ -453,12 +480,10 @@ void TMainForm::ReadVersionInfo()
 
 void TMainForm::EnableDocumentCommands(bool on)
 {
-    for (QWidget* w : {static_cast<QWidget*>(SaveBtn), static_cast<QWidget*>(View2DBtn),
-                       static_cast<QWidget*>(View3DBtn), static_cast<QWidget*>(ProfileBtn),
-                       static_cast<QWidget*>(HistogramBtn), static_cast<QWidget*>(StatisticBtn),
-                       static_cast<QWidget*>(SetupSurfaceBtn), static_cast<QWidget*>(RectBtn),
-                       static_cast<QWidget*>(HeightsBtn)})
-        w->setEnabled(on);
+    for (QToolButton* b : {SaveBtn, SetupSurfaceBtn, RectBtn})
+        b->setEnabled(on);
+    for (const TViewCommand& c : ViewCommands)
+        (this->*c.Button)->setEnabled(on);
     Save->setEnabled(on);
     DataProc->setEnabled(on);
     DataProc->menuAction()->setEnabled(on);
@@ -527,32 +552,9 @@ TStepWindow* TMainForm::CreateChannelView(TObjectSPM* step, int channel)
 
 TStepWindow* TMainForm::CreateStepWindow(TObjectSPM* step, int kind)
 {
-    switch (kind) {
-    case 1:
-        return NewView3D(step, MdiArea);  // app/View3D.h
-    case 2:
-        return NewProfileWindow(step, MdiArea);
-    case 3: {
-        auto* heights = new THeightsForm(step, MdiArea);
-        heights->Show();
-        return heights;
-    }
-    case 4: {
-        auto* window = new TAngleAnalysis(step, MdiArea);
-        if (!window->Computed()) {  // refused (its message has been shown)
-            delete window;
-            return nullptr;
-        }
-        window->Show();
-        return window;
-    }
-    case 5: {
-        auto* window = new TInfoSPMForm(step, MdiArea);
-        window->Show();
-        return window;
-    }
-    default: return nullptr;
-    }
+    if (kind < 0 || kind >= int(std::size(ViewCommands)) || !ViewCommands[kind].Create)
+        return nullptr;
+    return ViewCommands[kind].Create(step, MdiArea);
 }
 
 TStepWindow* TMainForm::CreateCropTool(TObjectSPM* step) { return NewCropTool(step, this); }
@@ -833,25 +835,22 @@ void TMainForm::SaveClick()
     TObjectSPM* step = CurrentStep();
     if (!step)
         return;
-    SaveDialog.Filter = "SPM file (*.spm)|*.spm|SPM file 2001 (*.spm)|*.spm";
-    std::vector<std::string> extensions{".spm", ".spm"};
-    for (int slot = 3; slot < FileFormatCount; ++slot) {
-        SaveDialog.Filter += "|" + platform::Cp1251ToUtf8(FileFormats[slot]->FilterText) + "|" +
-                             platform::Cp1251ToUtf8(FileFormats[slot]->Extension);
-        extensions.push_back(FileFormats[slot]->Extension);
-    }
+    std::vector<std::string> extensions;
+    SaveDialog.Filter = DialogFilter(TFileDialog::Save, &extensions);
 
     // The active child window offers its own pictures and reports.
     QMdiSubWindow* active = MdiArea->activeSubWindow();
-    const QString kind = active && active->widget() ? active->widget()->metaObject()->className() : QString();
-    static const QStringList pictures{"TView2DForm", "TProfileForm", "TView3DForm", "TAngleAnalysis", "THeightsForm"};
-    static const QStringList reports{"TInfoSPMForm", "THeightsForm", "TProfileForm", "TAngleAnalysis"};
-    if (pictures.contains(kind)) {
+    const char* activeClass = active && active->widget() ? active->widget()->metaObject()->className() : "";
+    const TViewCommand* kind = nullptr;
+    for (const TViewCommand& c : ViewCommands)
+        if (std::strcmp(activeClass, c.WindowClass) == 0)
+            kind = &c;
+    if (kind && kind->SavesPicture) {
         SaveDialog.Filter += "|Bitmap file (*.bmp)|*.bmp";
         extensions.push_back(".bmp");
         SaveDialog.FilterIndex = static_cast<int>(extensions.size());
     }
-    if (reports.contains(kind)) {
+    if (kind && kind->SavesReport) {
         SaveDialog.Filter += "|Text file (*.txt)|*.txt";
         extensions.push_back(".txt");
         SaveDialog.FilterIndex = static_cast<int>(extensions.size());

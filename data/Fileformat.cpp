@@ -10,6 +10,7 @@
 #include "platform/core/Files.h"
 #include "platform/core/Messages.h"
 #include "platform/core/Parallel.h"
+#include "platform/core/Text.h"
 
 const char* const FormatErrorTexts[8] = {
     "",
@@ -142,16 +143,61 @@ TFileFormat::TFileFormat(std::string libraryPath, std::string description,
 std::array<std::unique_ptr<TFileFormat>, MaxFileFormats> FileFormats;
 int FileFormatCount = 0;
 
+namespace {
+
+// The built-in formats in slot order, with their entries in the file dialogs: the open dialog
+// offers SPM0's filter for SPM1 files too (their kind is read from the file), and the save
+// dialog writes the two SPM formats under texts of its own (null: not offered).
+struct TBuiltInFormat {
+    TGetInfoProc GetInfo;
+    TSaveProc Save;
+    TLoadProc Load;
+    const char *Filter, *Extension;
+    std::uint8_t MultiMatrix;
+    bool Opened;
+    const char* SaveFilter;
+};
+const TBuiltInFormat BuiltInFormats[] = {
+    {GetSPM0FileInfo, SaveSPM0File, LoadSPM0File, "SPM format (*.spm;*.ppm)|*.spm;*.ppm", ".spm", 0,
+     true, "SPM file (*.spm)|*.spm"},
+    {GetSPM1FileInfo, SaveSPM1File, LoadSPM1File, "SPM format 2001 (*.spm)|*.spm", ".spm", 1, false,
+     "SPM file 2001 (*.spm)|*.spm"},
+    {GetMSSFileInfo, SaveMSSFile, LoadMSSFile, "MSS format (*.afm)|*.afm", ".afm", 1, true, nullptr},
+};
+static_assert(std::size(BuiltInFormats) == FirstPlugInFormat);
+
+}  // namespace
+
 void RegisterBuiltInFormats()
 {
     ClearFileFormats();
-    FileFormats[0] = std::make_unique<TFileFormat>(GetSPM0FileInfo, SaveSPM0File, LoadSPM0File,
-                                                   "SPM format (*.spm;*.ppm)|*.spm;*.ppm", ".spm", 0);
-    FileFormats[1] = std::make_unique<TFileFormat>(GetSPM1FileInfo, SaveSPM1File, LoadSPM1File,
-                                                   "SPM format 2001 (*.spm)|*.spm", ".spm", 1);
-    FileFormats[2] = std::make_unique<TFileFormat>(GetMSSFileInfo, SaveMSSFile, LoadMSSFile,
-                                                   "MSS format (*.afm)|*.afm", ".afm", 1);
-    FileFormatCount = 3;
+    for (const TBuiltInFormat& f : BuiltInFormats)
+        FileFormats[FileFormatCount++] =
+            std::make_unique<TFileFormat>(f.GetInfo, f.Save, f.Load, f.Filter, f.Extension, f.MultiMatrix);
+}
+
+std::string DialogFilter(TFileDialog dialog, std::vector<std::string>* extensions)
+{
+    std::string filter;
+    std::string patterns;
+    auto add = [&](const std::string& entry, const std::string& extension) {
+        filter.append(filter.empty() ? "" : "|").append(entry);
+        patterns.append(patterns.empty() ? "" : ";").append(entry, entry.find('|') + 1);
+        if (extensions)
+            extensions->push_back(extension);
+    };
+    for (const TBuiltInFormat& f : BuiltInFormats)
+        if (const char* entry = dialog == TFileDialog::Save ? f.SaveFilter : f.Opened ? f.Filter : nullptr)
+            add(entry, f.Extension);
+    if (dialog == TFileDialog::Open) {
+        add("BMP format (*.bmp)|*.bmp", ".bmp");  // a bitmap is imported, not read through the table
+        filter += "|All supported files|" + patterns;
+    }
+    for (int slot = FirstPlugInFormat; slot < FileFormatCount; ++slot)
+        add(platform::Cp1251ToUtf8(FileFormats[slot]->FilterText) + "|" +
+                platform::Cp1251ToUtf8(FileFormats[slot]->Extension),
+            FileFormats[slot]->Extension);
+    return filter;
 }
 
 void ClearFileFormats()

@@ -130,6 +130,8 @@ public:
 };
 
 constexpr int MaxFileFormats = 10;
+//! The first slot of the formats that description files add, after the built-in ones.
+constexpr int FirstPlugInFormat = 3;
 extern std::array<std::unique_ptr<TFileFormat>, MaxFileFormats> FileFormats;
 extern int FileFormatCount;
 
@@ -137,6 +139,11 @@ extern int FileFormatCount;
 void RegisterBuiltInFormats();
 //! Deletes every entry of the table; count 0.
 void ClearFileFormats();
+//! A file dialog's filter (UTF-8): the built-in formats it offers (the open dialog then the
+//! bitmap import and "All supported files"), then the formats from description files. Each
+//! entry's extension, as the table holds it, joins `extensions` when it is given.
+enum class TFileDialog { Open, Save };
+std::string DialogFilter(TFileDialog dialog, std::vector<std::string>* extensions = nullptr);
 
 //! The entry's info function; 0 without doing anything for a description-file entry.
 std::int32_t CallGetInfo(TFileFormat* format, const std::string& path, ChannelSet* available,

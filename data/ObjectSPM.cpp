@@ -455,37 +455,51 @@ void TObjectSPM::ChannelViewClosed(TStepWindow* view)
         }
 }
 
+namespace {
+// OpenWindow's kinds 1 and up (below 1: a 2-D view): the window's slot in the step and its
+// caption, the text before the file name and whether the current channel's name follows
+// that in brackets; " #" and the step number end it. A profile is opened anew each time.
+struct TWindowKind {
+    TStepWindow* TObjectSPM::*Slot;
+    const char* Caption;
+    bool NamesChannel;
+};
+const TWindowKind WindowKinds[] = {
+    {&TObjectSPM::View3D, "View - ", false},
+    {&TObjectSPM::ActiveProfile, "View Profile - ", false},
+    {&TObjectSPM::HeightsWindow, "Height analysis - ", true},
+    {&TObjectSPM::AngleWindow, "Angular analysis - ", true},
+    {&TObjectSPM::InfoWindow, "Surface Info - ", false},
+};
+}  // namespace
+
 void TObjectSPM::OpenWindow(int kind)
 {
     if (kind < 1) {
         ShowChannelView(NoChannel);
         return;
     }
-    if (kind > 5)
+    if (kind > int(std::size(WindowKinds)))
         return;
-    if (kind == 2) {
-        OpenProfileView();
-        return;
-    }
-    TStepWindow** slot = kind == 1 ? &View3D : kind == 3 ? &HeightsWindow : kind == 4 ? &AngleWindow
-                         : kind == 5 ? &InfoWindow : nullptr;
-    if (slot && *slot) {
-        (*slot)->Focus();
+    const TWindowKind& entry = WindowKinds[kind - 1];
+    TStepWindow*& slot = this->*entry.Slot;
+    const bool profile = entry.Slot == &TObjectSPM::ActiveProfile;
+    if (profile) {
+        EnsureCurrentView();
+    } else if (slot) {
+        slot->Focus();
         return;
     }
     TStepWindow* window = DocumentHost().CreateStepWindow(this, kind);
     if (!window)
         return;
-    const std::string number = std::to_string(StepNumber);
-    const std::string channelName = platform::Cp1251ToUtf8(
-        FieldText(ChannelNames[CurrentChannel()], sizeof ChannelNames[CurrentChannel()]));
-    switch (kind) {
-    case 1: window->SetCaption("View - " + FileName + " #" + number); break;
-    case 3: window->SetCaption("Height analysis - " + FileName + "(" + channelName + ") #" + number); break;
-    case 4: window->SetCaption("Angular analysis - " + FileName + "(" + channelName + ") #" + number); break;
-    case 5: window->SetCaption("Surface Info - " + FileName + " #" + number); break;
-    }
-    *slot = window;
+    const int c = CurrentChannel();
+    const std::string channel = platform::Cp1251ToUtf8(FieldText(ChannelNames[c], sizeof ChannelNames[c]));
+    slot = window;
+    if (profile)
+        Profiles.push_back(window);
+    window->SetCaption(entry.Caption + FileName + (entry.NamesChannel ? "(" + channel + ")" : "") + " #" +
+                       std::to_string(StepNumber));
 }
 
 void TObjectSPM::RedrawChannelView(int channel)
@@ -536,17 +550,6 @@ void TObjectSPM::EnsureCurrentView()
     if (!Views[0] && SurfaceData && SurfaceData->Channel(0))
         Views[0] = DocumentHost().CreateChannelView(this, 0);
     CurrentView = Views[0];
-}
-
-void TObjectSPM::OpenProfileView()
-{
-    EnsureCurrentView();
-    TStepWindow* profile = DocumentHost().CreateStepWindow(this, 2);
-    if (!profile)
-        return;
-    ActiveProfile = profile;
-    Profiles.push_back(profile);
-    profile->SetCaption("View Profile - " + FileName + " #" + std::to_string(StepNumber));
 }
 
 void TObjectSPM::OpenCropTool()

@@ -97,11 +97,10 @@ public:
     void ShowChannelView(int channel);
     //! A 2-D view tells its step that it closes.
     void ChannelViewClosed(TStepWindow* view);
-    //! Opens or focuses a window: below 1 a 2-D view, 1 the 3-D view, 2 a profile,
-    //! 3 heights, 4 angle analysis, 5 surface information; above 5 nothing.
+    //! Opens or focuses a window: below 1 a 2-D view, 1 the 3-D view, 2 a new profile on the
+    //! current view (channel 0's view when none), 3 heights, 4 angle analysis, 5 surface
+    //! information; above 5 nothing.
     void OpenWindow(int kind);
-    //! Opens a new profile window on the current view (channel 0's view when none).
-    void OpenProfileView();
     //! Opens the crop tool, or focuses the one open in mode 2.
     void OpenCropTool();
     //! The channel's 2-D view, if open, redraws.

@@ -73,6 +73,39 @@ TEST(FormatTable, PlacesTheBuiltInFormats)
     EXPECT_FALSE(FileFormats[0]);
 }
 
+// The dialogs' filters are built from the table: byte for byte the texts the program has
+// always shown, the entries of description files (8-bit texts) after them in slot order.
+TEST(FormatTable, DialogFiltersComeFromTheTable)
+{
+    RegisterBuiltInFormats();
+    std::vector<std::string> extensions;
+    EXPECT_EQ(DialogFilter(TFileDialog::Open),
+              "SPM format (*.spm;*.ppm)|*.spm;*.ppm|MSS format (*.afm)|*.afm|BMP format (*.bmp)|*.bmp|"
+              "All supported files|*.spm;*.ppm;*.afm;*.bmp");
+    EXPECT_EQ(DialogFilter(TFileDialog::Save, &extensions), "SPM file (*.spm)|*.spm|SPM file 2001 (*.spm)|*.spm");
+    EXPECT_EQ(extensions, (std::vector<std::string>{".spm", ".spm"}));
+
+    FileFormats[3] = std::make_unique<TFileFormat>("a.so", "Format \xE0", 0, "*.f\xE0");
+    FileFormats[4] = std::make_unique<TFileFormat>("b.so", "Other", 1, "*.oth");
+    FileFormatCount = 5;
+    extensions.clear();
+    EXPECT_EQ(DialogFilter(TFileDialog::Open),
+              "SPM format (*.spm;*.ppm)|*.spm;*.ppm|MSS format (*.afm)|*.afm|BMP format (*.bmp)|*.bmp|"
+              "All supported files|*.spm;*.ppm;*.afm;*.bmp|Format \xD0\xB0|*.f\xD0\xB0|Other|*.oth");
+    EXPECT_EQ(DialogFilter(TFileDialog::Save, &extensions),
+              "SPM file (*.spm)|*.spm|SPM file 2001 (*.spm)|*.spm|Format \xD0\xB0|*.f\xD0\xB0|Other|*.oth");
+    EXPECT_EQ(extensions, (std::vector<std::string>{".spm", ".spm", "*.f\xE0", "*.oth"}));
+    for (int slot = 5; slot < MaxFileFormats; ++slot)
+        FileFormats[slot] = std::make_unique<TFileFormat>("c.so", "F" + std::to_string(slot), 0, "*.x");
+    FileFormatCount = MaxFileFormats;
+    extensions.clear();
+    EXPECT_EQ(DialogFilter(TFileDialog::Save, &extensions),
+              "SPM file (*.spm)|*.spm|SPM file 2001 (*.spm)|*.spm|Format \xD0\xB0|*.f\xD0\xB0|Other|*.oth|"
+              "F5|*.x|F6|*.x|F7|*.x|F8|*.x|F9|*.x");
+    EXPECT_EQ(extensions.size(), 9u);
+    ClearFileFormats();
+}
+
 TEST(FormatTable, MessageTablesFollowTheStatus)
 {
     struct Row { std::int32_t status; const char* english; const char* second; };

@@ -108,7 +108,7 @@ protected:
     TProfileForm* OpenProfile() { return OpenProfile(*step); }
     static TProfileForm* OpenProfile(TObjectSPM& of)
     {
-        of.OpenProfileView();
+        of.OpenWindow(2);
         return dynamic_cast<TProfileForm*>(of.ActiveProfile);
     }
     static TView2DForm* ViewOf(const TObjectSPM& of, int channel)
