@@ -16,7 +16,7 @@
 namespace testsupport {
 
 //! Checks that `save` (true when it saved to the path) replaces its file whole or not at
-//! all: a save whose writing fails midway (the disk full after 100 bytes) leaves the old
+//! all: a save whose writing fails midway (the disk full halfway) leaves the old
 //! file byte for byte and nothing beside it; a link is followed and the target's permission
 //! bits kept; a read-only target is refused; a FIFO or folder is refused without waiting.
 inline void ExpectWholeReplacement(const std::function<bool(const std::string& path)>& save)
@@ -25,10 +25,10 @@ inline void ExpectWholeReplacement(const std::function<bool(const std::string& p
     const std::string path = dir.File("picture.bmp");
     ASSERT_TRUE(save(path));
     const std::vector<std::uint8_t> whole = ReadBytes(path);
-    ASSERT_GT(whole.size(), 100u);
+    ASSERT_GT(whole.size(), 54u);
     ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
 
-    platform::SetWriteLimitForTesting(100);
+    platform::SetWriteLimitForTesting(static_cast<std::int64_t>(whole.size() / 2));
     const bool cut = save(path);
     platform::SetWriteLimitForTesting(-1);
     EXPECT_FALSE(cut);
