@@ -3,6 +3,7 @@
 // command reads through the format, which answers with the open error.
 #include <gtest/gtest.h>
 
+#include <QComboBox>
 #include <QPushButton>
 #include <sys/stat.h>
 
