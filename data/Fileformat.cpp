@@ -60,7 +60,9 @@ std::int32_t OpenForReading(platform::File& file, const char* path)
 {
     if (file.Open(path, platform::File::Mode::Read))
         return fmtOk;
-    return file.NotRegular() ? fmtErrorRead : fmtErrorOpen;
+    // A folder cannot be opened as a file; a FIFO, socket or device opens as one but gives
+    // nothing to read.
+    return file.NotRegular() && !file.Folder() ? fmtErrorRead : fmtErrorOpen;
 }
 
 // ---------------------------------------------------------------------------------

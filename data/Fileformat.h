@@ -50,9 +50,9 @@ const char* LoadErrorText(std::int32_t status);
 namespace platform {
 class File;
 }
-//! Opens a scan file for reading: fmtOk, fmtErrorRead when the path names no regular file
-//! (a folder, FIFO or device is refused without waiting on it), fmtErrorOpen when the file
-//! cannot be opened.
+//! Opens a scan file for reading: fmtOk; fmtErrorRead when the path names a FIFO, socket or
+//! device (refused without waiting on it); fmtErrorOpen when the file cannot be opened: it is
+//! missing, not to be read by this process, or a folder.
 std::int32_t OpenForReading(platform::File& file, const char* path);
 
 // MarkerRecord, one palette marker as stored in SPM1 files, lives with the markers

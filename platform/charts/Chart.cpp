@@ -589,17 +589,13 @@ QRectF TChart::PlotAreaF()
 
 bool SaveImageAsBmp(const QImage& image, const QString& path)
 {
-    // Encoded in memory and written through the platform's files, which open only regular
-    // files and never wait on a FIFO.
+    // Encoded in memory and put in the place of the old picture only when whole; the
+    // replacement takes only regular files and never waits on a FIFO.
     QByteArray bytes;
     QBuffer buffer(&bytes);
     if (!buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, "BMP"))
         return false;
-    platform::File file;
-    if (!file.Open(QFile::encodeName(path).toStdString(), platform::File::Mode::CreateReplace))
-        return false;
-    const bool written = file.Write(bytes.constData(), bytes.size());
-    return file.Close() && written;
+    return platform::ReplaceFileContent(QFile::encodeName(path).toStdString(), bytes.constData(), bytes.size());
 }
 
 QRect TChart::PlotArea()

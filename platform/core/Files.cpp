@@ -22,7 +22,7 @@ namespace platform {
 File::~File() { Close(); }
 
 File::File(File&& other) noexcept
-    : fd_(other.fd_), position_(other.position_), notRegular_(other.notRegular_)
+    : fd_(other.fd_), position_(other.position_), notRegular_(other.notRegular_), folder_(other.folder_)
 {
     other.fd_ = -1;
 }
@@ -34,6 +34,7 @@ File& File::operator=(File&& other) noexcept
         fd_ = other.fd_;
         position_ = other.position_;
         notRegular_ = other.notRegular_;
+        folder_ = other.folder_;
         other.fd_ = -1;
     }
     return *this;
@@ -75,9 +76,11 @@ bool File::Open(const std::string& path, Mode mode)
     Close();
     position_ = 0;
     notRegular_ = false;
+    folder_ = false;
     if (mode == Mode::Read) {
         struct stat st {};
         fd_ = OpenRegularForReading(path, notRegular_, st);
+        folder_ = notRegular_ && S_ISDIR(st.st_mode);
         return fd_ >= 0;
     }
     // Writing never waits in the opening either: a FIFO without a reader would hold a
@@ -88,6 +91,7 @@ bool File::Open(const std::string& path, Mode mode)
     };
     struct stat st {};
     notRegular_ = ::stat(path.c_str(), &st) == 0 && refused(st);
+    folder_ = notRegular_ && S_ISDIR(st.st_mode);
     if (notRegular_)
         return false;
     int flags = O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
@@ -107,6 +111,7 @@ bool File::Open(const std::string& path, Mode mode)
     }
     const bool known = ::fstat(fd_, &st) == 0;
     notRegular_ = known && refused(st);
+    folder_ = notRegular_ && S_ISDIR(st.st_mode);
     const int kept = known && !notRegular_ ? ::fcntl(fd_, F_GETFL) : -1;
     if (kept < 0 || ::fcntl(fd_, F_SETFL, kept & ~O_NONBLOCK) != 0) {
         ::close(fd_);
@@ -395,6 +400,75 @@ std::string ResolveLinks(const std::string& path)
 }
 
 namespace {
+// A running program holds each of its numbered files, and each named temporary of a
+// replacement, by a write lock on the file's first byte through a handle that it keeps open
+// until it deletes the file (or puts it in its target's place). Locks of open file
+// descriptions belong to that handle alone, so that the format functions may open and close
+// the file meanwhile; without them (kernels before 3.15) nothing can tell whose a file is,
+// and the clean-ups leave every file alone.
+enum class TMark { Taken, Busy, Unavailable };
+
+TMark SetMark(int fd, short type, bool wait)
+{
+    struct flock lock {};
+    lock.l_type = type;
+    lock.l_whence = SEEK_SET;
+    lock.l_start = 0;
+    lock.l_len = 1;
+    int rc;
+    do {
+        rc = ::fcntl(fd, wait ? F_OFD_SETLKW : F_OFD_SETLK, &lock);
+    } while (rc != 0 && errno == EINTR);
+    if (rc == 0)
+        return TMark::Taken;
+    return errno == EAGAIN || errno == EACCES ? TMark::Busy : TMark::Unavailable;
+}
+
+//! Holds a file that this process made, through the handle that made it.
+bool Hold(int fd) { return SetMark(fd, F_WRLCK, true) == TMark::Taken; }
+
+//! Deletes the regular file `path` when it holds data and no running process holds it.
+//! Links, folders, empty files (perhaps about to be held by their maker) and files that
+//! cannot be opened for writing stay.
+bool RemoveWhenUnheld(const std::string& path)
+{
+    struct stat named {};
+    if (::lstat(path.c_str(), &named) != 0 || !S_ISREG(named.st_mode))
+        return false;  // a link, a folder or a device is never opened
+    int fd;
+    do {
+        fd = ::open(path.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0)
+        return false;  // replaced by a link meanwhile, or someone else's: not ours to judge
+    bool removed = false;
+    struct stat st {};
+    // A handle of its own: its lock meets this process's holds as another's would.
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && SetMark(fd, F_WRLCK, false) == TMark::Taken) {
+        // Unheld and written to: what a program that ended left. The name must still be this
+        // file's (another clean-up may have deleted it, and a new one taken the name).
+        struct stat now {};
+        removed = ::fstat(fd, &st) == 0 && st.st_size > 0 && ::lstat(path.c_str(), &now) == 0 &&
+                  now.st_dev == st.st_dev && now.st_ino == st.st_ino && ::unlink(path.c_str()) == 0;
+    }
+    ::close(fd);
+    return removed;
+}
+
+//! Deletes, by RemoveWhenUnheld, the files of `folder` whose names `matches` takes.
+template <typename Matches>
+int RemoveUnheldFiles(const std::string& folder, const Matches& matches)
+{
+    std::vector<std::string> found;
+    if (DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str())) {
+        while (const dirent* entry = ::readdir(dir))
+            if (matches(std::string(entry->d_name)))
+                found.push_back(JoinPath(folder, entry->d_name));
+        ::closedir(dir);
+    }
+    return static_cast<int>(std::count_if(found.begin(), found.end(), RemoveWhenUnheld));
+}
+
 // Numbers for temporary names of replacements; apart from the swap files' counter.
 std::atomic<unsigned> replacementCounter{0};
 std::atomic<bool> unnamedTemporaries{true};
@@ -408,6 +482,16 @@ std::string TemporaryName(const std::string& folder)
     char name[24];
     std::snprintf(name, sizeof name, ".mv%06x.tmp", n & 0xFFFFFFu);
     return folder + name;
+}
+
+//! True for a name that TemporaryName gives.
+bool IsTemporaryName(const std::string& name)
+{
+    const std::string prefix = ".mv", suffix = ".tmp";
+    return name.size() == prefix.size() + 6 + suffix.size() && name.compare(0, prefix.size(), prefix) == 0 &&
+           name.compare(prefix.size() + 6, suffix.size(), suffix) == 0 &&
+           std::all_of(name.begin() + 3, name.begin() + 9,
+                       [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
 }
 
 //! Gives the file of an open handle the name `path`; false (errno set) when it cannot.
@@ -425,6 +509,11 @@ bool LinkHandle(int fd, const std::string& path)
 
 void SetUnnamedTemporariesForTesting(bool allowed) { unnamedTemporaries.store(allowed); }
 
+int RemoveUnownedTemporaries(const std::string& folder)
+{
+    return RemoveUnheldFiles(folder, IsTemporaryName);
+}
+
 FileReplacement::FileReplacement(const std::string& path) : target_(ResolveLinks(path))
 {
     struct stat st {};
@@ -439,6 +528,8 @@ FileReplacement::FileReplacement(const std::string& path) : target_(ResolveLinks
     }
     const auto slash = target_.rfind('/');
     folder_ = slash == std::string::npos ? std::string() : target_.substr(0, slash + 1);
+    // What saves that were killed left here.
+    RemoveUnownedTemporaries(folder_);
     if (unnamedTemporaries.load()) {
         // A file without a name in the target's folder: nothing of it outlives the process.
         const std::string where = folder_.empty() ? std::string(".") : folder_;
@@ -448,8 +539,10 @@ FileReplacement::FileReplacement(const std::string& path) : target_(ResolveLinks
         if (handle_ >= 0) {
             temp_ = "/proc/self/fd/" + std::to_string(handle_);
             struct stat self {};
-            if (::stat(temp_.c_str(), &self) == 0)
+            if (::stat(temp_.c_str(), &self) == 0) {
+                Hold(handle_);  // for the moment of Commit in which it has a name
                 return;
+            }
             // No /proc to reach it by a path: the named road.
             ::close(handle_);
             handle_ = -1;
@@ -461,11 +554,14 @@ FileReplacement::FileReplacement(const std::string& path) : target_(ResolveLinks
         const std::string candidate = TemporaryName(folder_);
         int fd;
         do {
-            fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+            fd = ::open(candidate.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
         } while (fd < 0 && errno == EINTR);
         if (fd >= 0) {
-            ::close(fd);
+            // Empty until it is held: no clean-up deletes an empty file.
+            Hold(fd);
+            handle_ = fd;
             temp_ = candidate;
+            named_ = true;
             return;
         }
         if (errno != EEXIST)
@@ -475,66 +571,70 @@ FileReplacement::FileReplacement(const std::string& path) : target_(ResolveLinks
 
 FileReplacement::~FileReplacement()
 {
+    if (named_ && !temp_.empty())
+        ::unlink(temp_.c_str());  // before the handle lets go: no one sees it unheld
     if (handle_ >= 0)
         ::close(handle_);
-    else if (!temp_.empty())
-        ::unlink(temp_.c_str());
 }
 
 bool FileReplacement::Commit()
 {
     if (temp_.empty())
         return false;
-    if (handle_ >= 0)
-        return CommitUnnamed();
-    bool ok = false;
-    const int fd = ::open(temp_.c_str(), O_WRONLY | O_CLOEXEC);
-    if (fd >= 0) {
-        ok = true;
-        if (keepMode_) {
-            // The owner can be kept only with the rights to do so; the permission bits always.
-            [[maybe_unused]] const int owned = ::fchown(fd, owner_, group_);
-            ok = ::fchmod(fd, static_cast<mode_t>(mode_)) == 0;
-        }
-        ok = ::fsync(fd) == 0 && ok;
-        ok = ::close(fd) == 0 && ok;
-    }
-    if (ok)
-        ok = ::rename(temp_.c_str(), target_.c_str()) == 0;
-    if (!ok)
-        ::unlink(temp_.c_str());
-    temp_.clear();
-    return ok;
-}
-
-bool FileReplacement::CommitUnnamed()
-{
     bool ok = true;
     if (keepMode_) {
+        // The owner can be kept only with the rights to do so; the permission bits always.
         [[maybe_unused]] const int owned = ::fchown(handle_, owner_, group_);
         ok = ::fchmod(handle_, static_cast<mode_t>(mode_)) == 0;
     }
     ok = ::fsync(handle_) == 0 && ok;
-    if (ok) {
-        // A target that is not there takes the name at once; one that is gets replaced by a
-        // rename from a name of the temporary's own, which exists only for that moment.
-        ok = !keepMode_ && LinkHandle(handle_, target_);
-        for (int tries = 0; !ok && tries < 100; ++tries) {
-            const std::string named = TemporaryName(folder_);
-            if (LinkHandle(handle_, named)) {
-                ok = ::rename(named.c_str(), target_.c_str()) == 0;
-                if (!ok)
-                    ::unlink(named.c_str());
-                break;
-            }
-            if (errno != EEXIST)
-                break;
-        }
-    }
+    ok = (named_ ? CommitNamed(ok) : CommitUnnamed(ok)) && ok;
     ok = ::close(handle_) == 0 && ok;
     handle_ = -1;
     temp_.clear();
+    named_ = false;
     return ok;
+}
+
+bool FileReplacement::CommitNamed(bool written)
+{
+    const bool ok = written && ::rename(temp_.c_str(), target_.c_str()) == 0;
+    if (!ok)
+        ::unlink(temp_.c_str());
+    return ok;
+}
+
+bool FileReplacement::CommitUnnamed(bool written)
+{
+    if (!written)
+        return false;
+    // A target that is not there takes the name at once; one that is gets replaced by a
+    // rename from a name of the temporary's own, which exists (held) only for that moment.
+    bool ok = !keepMode_ && LinkHandle(handle_, target_);
+    for (int tries = 0; !ok && tries < 100; ++tries) {
+        const std::string named = TemporaryName(folder_);
+        if (LinkHandle(handle_, named)) {
+            ok = ::rename(named.c_str(), target_.c_str()) == 0;
+            if (!ok)
+                ::unlink(named.c_str());
+            break;
+        }
+        if (errno != EEXIST)
+            break;
+    }
+    return ok;
+}
+
+bool ReplaceFileContent(const std::string& path, const void* bytes, std::int64_t size)
+{
+    FileReplacement replacement(path);
+    if (!replacement.Ready())
+        return false;
+    File file;
+    if (!file.Open(replacement.TempPath(), File::Mode::CreateReplace))
+        return false;
+    const bool written = file.Write(bytes, size);
+    return file.Close() && written && replacement.Commit();
 }
 
 namespace {
@@ -548,29 +648,6 @@ unsigned NextNumber()
         next = current >= 65535 ? 1 : current + 1;
     } while (!swapCounter.compare_exchange_weak(current, next));
     return current;
-}
-
-// A running program holds each of its numbered files by a write lock on the file's first
-// byte through a handle that it keeps open until it deletes the file. Locks of open file
-// descriptions belong to that handle alone, so that the format functions may open and
-// close the file meanwhile; without them (kernels before 3.15) nothing can tell whose a
-// file is, and the clean-up leaves every file alone.
-enum class TMark { Taken, Busy, Unavailable };
-
-TMark SetMark(int fd, short type, bool wait)
-{
-    struct flock lock {};
-    lock.l_type = type;
-    lock.l_whence = SEEK_SET;
-    lock.l_start = 0;
-    lock.l_len = 1;
-    int rc;
-    do {
-        rc = ::fcntl(fd, wait ? F_OFD_SETLKW : F_OFD_SETLK, &lock);
-    } while (rc != 0 && errno == EINTR);
-    if (rc == 0)
-        return TMark::Taken;
-    return errno == EAGAIN || errno == EACCES ? TMark::Busy : TMark::Unavailable;
 }
 
 struct TNumberMarks {
@@ -647,7 +724,7 @@ std::string CreateNumberedFile(const std::string& folder, const std::string& pre
         }
         // Empty until the lock is held, which a clean-up running elsewhere waits out (it
         // deletes no empty file and holds the lock only while it looks).
-        if (SetMark(fd, F_WRLCK, true) == TMark::Taken) {
+        if (Hold(fd)) {
             held[path] = fd;
         } else {
             ::close(fd);
@@ -673,38 +750,7 @@ bool DeleteNumberedFile(const std::string& path)
 int RemoveUnownedNumberedFiles(const std::string& folder, const std::string& prefix,
                                const std::string& suffix)
 {
-    std::vector<std::string> found;
-    if (DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str())) {
-        while (const dirent* entry = ::readdir(dir))
-            if (NumberOfName(entry->d_name, prefix, suffix) != 0)
-                found.push_back(JoinPath(folder, entry->d_name));
-        ::closedir(dir);
-    }
-    int removed = 0;
-    for (const std::string& path : found) {
-        struct stat named {};
-        if (::lstat(path.c_str(), &named) != 0 || !S_ISREG(named.st_mode))
-            continue;  // a link, a folder or a device is never opened
-        int fd;
-        do {
-            fd = ::open(path.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-        } while (fd < 0 && errno == EINTR);
-        if (fd < 0)
-            continue;  // replaced by a link meanwhile, or someone else's: not ours to judge
-        struct stat st {};
-        // A handle of its own: its lock meets this process's holds as another's would.
-        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && SetMark(fd, F_WRLCK, false) == TMark::Taken) {
-            // Unheld and written to: what a program that ended left. An empty one may be
-            // a file that its maker is about to hold; and the name must still be this file's
-            // (another clean-up may have deleted it, and a new one taken the name).
-            struct stat now {};
-            if (::fstat(fd, &st) == 0 && st.st_size > 0 && ::lstat(path.c_str(), &now) == 0 &&
-                now.st_dev == st.st_dev && now.st_ino == st.st_ino && ::unlink(path.c_str()) == 0)
-                ++removed;
-        }
-        ::close(fd);
-    }
-    return removed;
+    return RemoveUnheldFiles(folder, [&](const std::string& name) { return NumberOfName(name, prefix, suffix) != 0; });
 }
 
 }  // namespace platform

@@ -33,6 +33,8 @@ public:
     bool IsOpen() const { return fd_ >= 0; }
     //! True when the last Open refused what the path named (something other than a file).
     bool NotRegular() const { return notRegular_; }
+    //! True when what the last Open refused was a folder.
+    bool Folder() const { return folder_; }
     //! Reads up to `bytes` bytes; the count read (less at the end of the file), -1 on error.
     std::int64_t Read(void* buffer, std::int64_t bytes);
     //! Reads exactly `bytes` bytes; false when fewer could be read.
@@ -53,6 +55,7 @@ private:
     int fd_ = -1;
     std::int64_t position_ = 0;
     bool notRegular_ = false;
+    bool folder_ = false;
 };
 
 //! Reads the whole of a regular file into `bytes`. False when the path names no regular
@@ -105,6 +108,12 @@ std::string ResolveLinks(const std::string& path);
 //! it the temporary has no name until Commit links it in, so that nothing is left behind
 //! even when the program is killed while it writes; elsewhere it is a hidden file with a
 //! short name of its own. An uncommitted temporary is removed on destruction.
+//!
+//! Whenever a temporary has a name (".mvXXXXXX.tmp": the named road, or the moment of
+//! Commit in which an unnamed one is renamed over an existing target), the process holds
+//! it as it holds its numbered files. Each replacement first deletes the hidden temporaries
+//! of the target's folder that hold data and that no running process holds: those of
+//! programs that were killed in the middle of a save.
 class FileReplacement {
 public:
     //! Prepares the replacement of `path`. Not Ready() when the target exists but is
@@ -127,17 +136,26 @@ public:
     bool Commit();
 
 private:
-    bool CommitUnnamed();
+    //! Put the written temporary (`written`: its bits set and flushed) in the target's place.
+    bool CommitUnnamed(bool written);
+    bool CommitNamed(bool written);
 
     std::string target_;
     std::string folder_;  //!< the target's folder, with a trailing separator or ""
     std::string temp_;
-    int handle_ = -1;     //!< the unnamed temporary; -1 for a named one
+    int handle_ = -1;     //!< the temporary, open (and held) until it is committed or removed
+    bool named_ = false;  //!< the temporary has a name of its own, temp_
     bool keepMode_ = false;
     unsigned mode_ = 0;
     unsigned owner_ = 0;
     unsigned group_ = 0;
 };
+
+//! Writes `bytes` as the whole new content of the file at `path` through a FileReplacement:
+//! the old content stays whole until the new one is. False, with the old file untouched,
+//! when the replacement is refused (a FIFO, folder, socket, device or read-only target), a
+//! write fails or the commit fails.
+bool ReplaceFileContent(const std::string& path, const void* bytes, std::int64_t size);
 
 //! false makes every later FileReplacement write a named temporary, as on a file system
 //! that refuses unnamed ones; true restores the usual choice. For tests of both roads.
@@ -161,5 +179,10 @@ bool DeleteNumberedFile(const std::string& path);
 //! locks to tell. The count of files deleted.
 int RemoveUnownedNumberedFiles(const std::string& folder, const std::string& prefix,
                                const std::string& suffix);
+//! Deletes the hidden temporaries of FileReplacement (".mvXXXXXX.tmp", six lower-case hex
+//! digits) of `folder` that hold data and that no running process holds, by the rules of
+//! RemoveUnownedNumberedFiles. Every replacement does so in its target's folder. The count
+//! of files deleted.
+int RemoveUnownedTemporaries(const std::string& folder);
 
 }  // namespace platform

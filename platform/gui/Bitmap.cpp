@@ -197,11 +197,8 @@ bool TBitmap::SaveToFile(const std::string& path) const
             out.resize(start + static_cast<std::size_t>(stride), 0);
         }
     }
-    File file;
-    if (!file.Open(path, File::Mode::CreateReplace))
-        return false;
-    const bool written = file.Write(out.data(), static_cast<std::int64_t>(out.size()));
-    return file.Close() && written;
+    // Put in the place of the old picture only when whole.
+    return ReplaceFileContent(path, out.data(), static_cast<std::int64_t>(out.size()));
 }
 
 bool TBitmap::LoadFromFile(const std::string& path)

@@ -442,10 +442,10 @@ template <typename Sample> bool TDataspmT<Sample>::LoadData(const std::string& f
         Notify(text, caption, true);
     };
     {
-        // Only a regular file is read, opened without waiting: a folder, FIFO or device
-        // gives the read error.
+        // Only a regular file is read, opened without waiting: a FIFO or device gives the
+        // read error; a folder, like a missing file, cannot be opened.
         platform::File file;
-        if (!file.Open(fileName, platform::File::Mode::Read) && !file.NotRegular()) {
+        if (!file.Open(fileName, platform::File::Mode::Read) && (!file.NotRegular() || file.Folder())) {
             fail("I can't open the file: " + fileName + "!\r\n", "FILE OPEN ERROR");
             return false;
         }

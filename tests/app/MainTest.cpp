@@ -8,7 +8,6 @@
 #include <QMenu>
 #include <QToolButton>
 #include <cstring>
-#include <sys/wait.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -339,40 +338,15 @@ TEST_F(MainWindowTest, APostedOpenRequestWithoutAValueSaysFileNotFound)
 }
 
 // Swap files outlive a program that is killed. A start deletes those that no running
-// program holds; a child process stands for another Morvane that runs meanwhile.
+// program holds; a helper process stands for another Morvane that runs meanwhile.
 TEST_F(MainWindowTest, AStartRemovesTheSwapFilesOfEndedProgramsOnly)
 {
     const std::string temp = GlobalOptions.TempDir;
     for (const char* name : {"TMP3.$$$", "TMP41.$$$"})
         testsupport::WriteBytes(temp + name, {1, 2, 3, 4});
-    int names[2], done[2];
-    ASSERT_EQ(::pipe(names), 0);
-    ASSERT_EQ(::pipe(done), 0);
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        ::close(done[1]);
-        std::string held;
-        for (int i = 0; i < 2; ++i) {
-            const std::string path = platform::CreateNumberedFile(temp, "TMP", ".$$$");
-            platform::AppendToFile(path, "swapped data");
-            held += path + "\n";
-        }
-        [[maybe_unused]] const auto n = ::write(names[1], held.data(), held.size());
-        ::close(names[1]);
-        char end;
-        [[maybe_unused]] const auto r = ::read(done[0], &end, 1);  // until the test lets go
-        ::_exit(0);
-    }
-    ::close(names[1]);
-    ::close(done[0]);
-    std::string held;
-    char buffer[512];
-    for (ssize_t n; (n = ::read(names[0], buffer, sizeof buffer)) > 0;)
-        held.append(buffer, static_cast<std::size_t>(n));
-    ::close(names[0]);
-    const auto first = held.substr(0, held.find('\n'));
-    const auto second = held.substr(held.find('\n') + 1, held.size() - held.find('\n') - 2);
+    testsupport::HelperProcess other({"swap", temp, "2"});
+    ASSERT_TRUE(other.Started());
+    const std::string first = other.ReadLine(), second = other.ReadLine();
     ASSERT_TRUE(platform::FileExists(first));
     ASSERT_TRUE(platform::FileExists(second));
 
@@ -384,9 +358,7 @@ TEST_F(MainWindowTest, AStartRemovesTheSwapFilesOfEndedProgramsOnly)
     EXPECT_TRUE(messages.Texts().empty());
 
     // The other program ends without deleting them: the next start does.
-    ::close(done[1]);
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_EQ(other.CloseInputAndWait(), 0);
     Restart();
     EXPECT_FALSE(platform::FileExists(first));
     EXPECT_FALSE(platform::FileExists(second));

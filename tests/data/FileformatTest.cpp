@@ -236,9 +236,9 @@ TEST_F(Dispatch, AnUnreadableFileShowsTheEnglishTextAndKeepsTheChannelList)
 }
 
 // Every reader takes regular files only: a FIFO named as a scan of each kind (which must not
-// block the reader), a folder and a device are read errors, with nothing loaded and the
-// channel list kept.
-TEST_F(Dispatch, ScansThatAreNoRegularFilesAreReadErrorsWithoutWaiting)
+// block the reader) and a device are read errors; a folder cannot be opened as a file and is
+// an open error. Either way nothing is loaded and the channel list is kept.
+TEST_F(Dispatch, ScansThatAreNoRegularFilesAreRefusedWithoutWaiting)
 {
     ASSERT_EQ(::mkdir(dir.File("fifo").c_str(), 0700), 0);
     ASSERT_EQ(::mkdir(dir.File("folder").c_str(), 0700), 0);
@@ -253,29 +253,36 @@ TEST_F(Dispatch, ScansThatAreNoRegularFilesAreReadErrorsWithoutWaiting)
         const char* name;
     };
     const Case cases[] = {{0, "x.spm"}, {0, "x.ppm"}, {1, "x.spm"}, {2, "x.afm"}};
-    std::vector<std::pair<int, std::string>> files;
-    for (const Case& c : cases)
-        for (const char* kind : {"fifo/", "folder/"})
-            files.emplace_back(c.slot, dir.File(kind) + c.name);
-    files.emplace_back(1, "/dev/null");
+    struct Scan {
+        int slot;
+        std::string path;
+        std::int32_t status;
+        const char* message;
+    };
+    std::vector<Scan> files;
+    for (const Case& c : cases) {
+        files.push_back({c.slot, dir.File("fifo/") + c.name, fmtErrorRead, "Error read file"});
+        files.push_back({c.slot, dir.File("folder/") + c.name, fmtErrorOpen, "Error open file"});
+    }
+    files.push_back({1, "/dev/null", fmtErrorRead, "Error read file"});
     const bool inTime = testsupport::EndsWithoutWaitingOn(fifos, [&] {
-        for (const auto& [slot, path] : files) {
+        for (const auto& [slot, path, status, message] : files) {
             messages.Clear();
             TFileFormat& format = *FileFormats[slot];
             ChannelSet available{3};
             TFileHeader header{};
             TChannelNameTable names{};
-            EXPECT_EQ(format.GetInfoProc(path.c_str(), &available, &header, &names), fmtErrorRead) << path;
+            EXPECT_EQ(format.GetInfoProc(path.c_str(), &available, &header, &names), status) << path;
             EXPECT_TRUE(available.Empty()) << path;
             formattables::Tables t;
             ChannelSet request{0, 4, MarkersChannel};
-            EXPECT_EQ(format.LoadProc(path.c_str(), 8, 6, t.table, &t.arrays, &request), fmtErrorRead) << path;
+            EXPECT_EQ(format.LoadProc(path.c_str(), 8, 6, t.table, &t.arrays, &request), status) << path;
             EXPECT_TRUE(request.Empty()) << path;
 
             TSurfaceData data(path);
             data.ChannelList.push_back({"kept", {}});
-            EXPECT_EQ(ReadInfoWithFormat(&format, slot, &data), fmtErrorRead) << path;
-            EXPECT_EQ(messages.Texts(), std::vector<std::string>{"Error read file"}) << path;
+            EXPECT_EQ(ReadInfoWithFormat(&format, slot, &data), status) << path;
+            EXPECT_EQ(messages.Texts(), std::vector<std::string>{message}) << path;
             ASSERT_EQ(data.ChannelList.size(), 1u) << path;
         }
     });

@@ -154,16 +154,24 @@ TEST_F(SurfaceDataSwap, TheLeftoverCleanUpKeepsTheSwapFilesOfTheRunningProgram)
     EXPECT_TRUE(messages.Texts().empty());
 }
 
-// A swap file damaged behind the program's back, or put back as a FIFO (which must not
-// block the reload) or a folder, is a read error that leaves the set out.
+// A swap file damaged behind the program's back or put back as a FIFO (which must not block
+// the reload) is a read error, one put back as a folder an open error; either leaves the
+// set out.
 TEST_F(SurfaceDataSwap, AReloadFailureLeavesTheSetOut)
 {
-    const std::vector<std::pair<const char*, std::function<void(const std::string&)>>> damages = {
-        {"damaged", [](const std::string& path) { testsupport::WriteBytes(path, {1, 0, 0}); }},
-        {"FIFO", [](const std::string& path) { ::unlink(path.c_str()); ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); }},
-        {"folder", [](const std::string& path) { ::unlink(path.c_str()); ASSERT_EQ(::mkdir(path.c_str(), 0700), 0); }},
+    struct Damage {
+        const char* name;
+        std::function<void(const std::string&)> damage;
+        const char* message;
     };
-    for (const auto& [name, damage] : damages) {
+    const Damage damages[] = {
+        {"damaged", [](const std::string& path) { testsupport::WriteBytes(path, {1, 0, 0}); }, "ошибка чтения"},
+        {"FIFO", [](const std::string& path) { ::unlink(path.c_str()); ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); },
+         "ошибка чтения"},
+        {"folder", [](const std::string& path) { ::unlink(path.c_str()); ASSERT_EQ(::mkdir(path.c_str(), 0700), 0); },
+         "ошибка открытия файла"},
+    };
+    for (const auto& [name, damage, message] : damages) {
         messages.Clear();
         auto data = SmallSet();
         data->Release();
@@ -173,7 +181,7 @@ TEST_F(SurfaceDataSwap, AReloadFailureLeavesTheSetOut)
         EXPECT_TRUE(testsupport::EndsWithoutWaitingOn({swap}, [&] { data->Acquire(); })) << name;
         EXPECT_TRUE(data->SwappedOut) << name;
         EXPECT_EQ(data->LockCount, 1) << name;
-        EXPECT_EQ(messages.Texts(), std::vector<std::string>{"ошибка чтения"}) << name;
+        EXPECT_EQ(messages.Texts(), std::vector<std::string>{message}) << name;
         data.reset();
         ::rmdir(swap.c_str());
         ::unlink(swap.c_str());

@@ -1,11 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <csignal>
 #include <set>
 #include <string>
+#include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include "platform/core/Files.h"
@@ -76,6 +75,7 @@ TEST(File, ReadingOpensOnlyRegularFilesWithoutWaiting)
             File f;
             EXPECT_EQ(f.Open(c.path, File::Mode::Read), c.regular) << c.path;
             EXPECT_EQ(f.NotRegular(), c.exists && !c.regular) << c.path;
+            EXPECT_EQ(f.Folder(), c.path == dir.File("folder")) << c.path;
             EXPECT_EQ(platform::IsRegularFile(c.path), c.regular) << c.path;
             std::vector<std::uint8_t> bytes;
             EXPECT_EQ(platform::ReadRegularFile(c.path, bytes, 100), c.regular) << c.path;
@@ -111,6 +111,7 @@ TEST(File, WritingOpensOnlyRegularFilesWithoutWaiting)
                 File f;
                 EXPECT_FALSE(f.Open(path, mode)) << path;
                 EXPECT_TRUE(f.NotRegular()) << path;
+                EXPECT_EQ(f.Folder(), path == dir.File("folder")) << path;
             }
             EXPECT_FALSE(platform::AppendToFile(path, "report")) << path;
         }
@@ -262,36 +263,118 @@ TEST_P(Replacement, CommitsWithTheTargetsModeFollowsLinksAndLeavesNothingElse)
 INSTANTIATE_TEST_SUITE_P(Roads, Replacement, ::testing::Bool(),
                          [](const auto& info) { return info.param ? "Unnamed" : "Named"; });
 
-// A program killed while it writes a replacement leaves the target whole and nothing
-// beside it.
-TEST(Replacement, AKilledSaveLeavesNothingBesideTheTarget)
+// A program killed while it writes a replacement leaves the target whole. The unnamed
+// temporary leaves nothing; the named one is held while its program runs, so that saves of
+// others into the folder leave it alone, and the first save after the kill removes it.
+TEST_P(Replacement, AKilledSaveLeavesTheTargetWholeAndItsTemporaryGoesWithTheNextSave)
 {
     testsupport::ScratchDir dir;
     testsupport::WriteBytes(dir.File("scan.spm"), {1, 2, 3});
-    int ready[2];
-    ASSERT_EQ(::pipe(ready), 0);
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        platform::FileReplacement r(dir.File("scan.spm"));
-        File f(r.TempPath(), File::Mode::CreateReplace);
-        const std::vector<char> block(1 << 20, 'x');
-        const bool written = r.Ready() && f.Write(block.data(), static_cast<std::int64_t>(block.size()));
-        const char answer = written ? 'w' : 'f';
-        [[maybe_unused]] const auto n = ::write(ready[1], &answer, 1);
-        for (;;)
-            ::pause();  // killed before the commit
+    testsupport::HelperProcess other({"replace", dir.File("scan.spm"), GetParam() ? "unnamed" : "named"});
+    ASSERT_TRUE(other.Started());
+    ASSERT_EQ(other.ReadLine(), "written");
+    std::vector<std::string> running = dir.List();
+    const std::vector<std::string> othersTemporary(GetParam() ? 0 : 1, running.front());
+    if (!GetParam()) {
+        ASSERT_EQ(running.size(), 2u);
+        EXPECT_EQ(running.front().rfind(".mv", 0), 0u) << running.front();
+        EXPECT_EQ(testsupport::ReadBytes(dir.File(running.front())).size(), 1u << 20);
+    } else {
+        EXPECT_EQ(running, std::vector<std::string>{"scan.spm"});
     }
-    ::close(ready[1]);
-    char answer = 0;
-    ASSERT_EQ(::read(ready[0], &answer, 1), 1);
-    ::close(ready[0]);
-    ::kill(child, SIGKILL);
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    EXPECT_EQ(answer, 'w');
-    EXPECT_EQ(dir.List(), std::vector<std::string>{"scan.spm"});
+    // This process saves into the folder meanwhile: the other's temporary stays.
+    {
+        platform::FileReplacement r(dir.File("mine.spm"));
+        WriteThrough(r, "mine");
+        ASSERT_TRUE(r.Commit());
+    }
+    std::vector<std::string> expected = othersTemporary;
+    expected.insert(expected.end(), {"mine.spm", "scan.spm"});
+    EXPECT_EQ(dir.List(), expected);
+
+    other.Kill();
     EXPECT_EQ(testsupport::ReadBytes(dir.File("scan.spm")), (std::vector<std::uint8_t>{1, 2, 3}));
+    EXPECT_EQ(dir.List(), expected);
+    {
+        platform::FileReplacement r(dir.File("mine.spm"));
+        WriteThrough(r, "again");
+        ASSERT_TRUE(r.Commit());
+    }
+    EXPECT_EQ(dir.List(), (std::vector<std::string>{"mine.spm", "scan.spm"}));
+    EXPECT_EQ(Text(dir.File("mine.spm")), "again");
+}
+
+// A save removes the hidden temporaries of its folder that killed saves left: written files
+// of the exact pattern that no running process holds. One held (here by a handle of this
+// process, as a running save holds its own), an empty one (perhaps about to be held), a
+// link, a folder and other names stay, and so do those of other folders.
+TEST_P(Replacement, ASaveRemovesOnlyTheUnheldTemporariesOfItsFolder)
+{
+    testsupport::ScratchDir dir;
+    const std::vector<std::string> left = {".mv00a1b2.tmp", ".mvffffff.tmp", ".mv000000.tmp"};
+    const std::vector<std::string> others = {".mv12345.tmp", ".mv1234567.tmp", ".mvABCDEF.tmp", ".mv12345g.tmp",
+                                             "mv123456.tmp", ".mv123456.tmp.bak", ".mv123456.TMP"};
+    for (const auto& name : left)
+        testsupport::WriteBytes(dir.File(name), std::vector<std::uint8_t>(2048, 7));
+    for (const auto& name : others)
+        testsupport::WriteBytes(dir.File(name), {9});
+    testsupport::WriteBytes(dir.File(".mvc0ffee.tmp"), {1, 2, 3});
+    testsupport::WriteBytes(dir.File(".mv222222.tmp"), {});
+    ASSERT_TRUE(platform::CreateFolder(dir.File(".mv333333.tmp")));
+    ASSERT_TRUE(platform::CreateFolder(dir.File("sub")));
+    testsupport::WriteBytes(dir.File("sub/.mv444444.tmp"), {5});
+    ASSERT_EQ(::symlink(".mv00a1b2.tmp", dir.File(".mv555555.tmp").c_str()), 0);
+    const int held = ::open(dir.File(".mvc0ffee.tmp").c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    lock.l_len = 1;
+    ASSERT_EQ(::fcntl(held, F_OFD_SETLK, &lock), 0);
+
+    {
+        platform::FileReplacement r(dir.File("scan.spm"));
+        WriteThrough(r, "saved");
+        ASSERT_TRUE(r.Commit());
+    }
+    std::vector<std::string> kept = others;
+    kept.insert(kept.end(), {".mvc0ffee.tmp", ".mv222222.tmp", ".mv333333.tmp", ".mv555555.tmp", "scan.spm", "sub"});
+    std::sort(kept.begin(), kept.end());
+    EXPECT_EQ(dir.List(), kept);
+    EXPECT_EQ(testsupport::ReadBytes(dir.File(".mvc0ffee.tmp")), (std::vector<std::uint8_t>{1, 2, 3}));
+    EXPECT_TRUE(platform::FileExists(dir.File("sub/.mv444444.tmp")));
+    // Let go (as by a program that ended), it goes with the next save, and the clean-up
+    // alone tells what it deleted.
+    ::close(held);
+    EXPECT_EQ(platform::RemoveUnownedTemporaries(dir.Path()), 1);
+    EXPECT_FALSE(platform::FileExists(dir.File(".mvc0ffee.tmp")));
+    EXPECT_EQ(Text(dir.File("scan.spm")), "saved");
+}
+
+// A save of the named road holds its temporary: another save into the folder meanwhile
+// leaves it, and the first commits as if alone.
+TEST(Replacement, ANamedTemporaryIsHeldWhileItsSaveRuns)
+{
+    struct NamedRoad {
+        NamedRoad() { platform::SetUnnamedTemporariesForTesting(false); }
+        ~NamedRoad() { platform::SetUnnamedTemporariesForTesting(true); }
+    } road;
+    testsupport::ScratchDir dir;
+    {
+        platform::FileReplacement first(dir.File("a.spm"));
+        ASSERT_TRUE(first.Ready());
+        File f(first.TempPath(), File::Mode::CreateReplace);
+        ASSERT_TRUE(f.Write("first", 5));
+        ASSERT_TRUE(f.Close());
+        platform::FileReplacement second(dir.File("b.spm"));
+        ASSERT_TRUE(second.Ready());
+        EXPECT_TRUE(platform::FileExists(first.TempPath()));
+        EXPECT_EQ(platform::RemoveUnownedTemporaries(dir.Path()), 0);
+        EXPECT_TRUE(first.Commit());
+    }
+    EXPECT_EQ(dir.List(), std::vector<std::string>{"a.spm"});
+    const auto bytes = testsupport::ReadBytes(dir.File("a.spm"));
+    EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "first");
 }
 
 // The clean-up deletes only written files of the exact pattern that no running process

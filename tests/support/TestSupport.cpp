@@ -1,7 +1,13 @@
 #include "support/TestSupport.h"
 
 #include <fcntl.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
 
 #include <algorithm>
 #include <atomic>
@@ -94,22 +100,127 @@ bool EndsWithoutWaitingOn(const std::vector<std::string>& fifos, const std::func
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
         while (!ended.load() && std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        // A writer that comes and goes lets a blocked reader's open return; it then reads
-        // the end of the data.
+        // The read ends held: a writer that wrote into one of them is never cut off.
+        std::vector<int> readers(fifos.size(), -1);
         while (!ended.load()) {
             late.store(true);
-            for (const std::string& fifo : fifos) {
-                const int fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            for (std::size_t i = 0; i < fifos.size(); ++i) {
+                // A reader that stays lets a blocked writer's open return; what it writes is
+                // drained, so that its writes end too.
+                if (readers[i] < 0) {
+                    readers[i] = ::open(fifos[i].c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+                    struct stat st {};
+                    if (readers[i] >= 0 && (::fstat(readers[i], &st) != 0 || !S_ISFIFO(st.st_mode))) {
+                        ::close(readers[i]);
+                        readers[i] = -1;
+                    }
+                }
+                char drained[4096];
+                while (readers[i] >= 0 && ::read(readers[i], drained, sizeof drained) > 0) {
+                }
+                // A writer that comes and goes lets a blocked reader's open return; it then
+                // reads the end of the data.
+                const int fd = ::open(fifos[i].c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
                 if (fd >= 0)
                     ::close(fd);
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
+        for (const int fd : readers)
+            if (fd >= 0)
+                ::close(fd);
     });
     body();
     ended.store(true);
     watchdog.join();
     return !late.load();
+}
+
+HelperProcess::HelperProcess(const std::vector<std::string>& args)
+{
+#ifdef MORVANE_TEST_HELPER
+    std::vector<std::string> words{MORVANE_TEST_HELPER};
+    words.insert(words.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& word : words)
+        argv.push_back(word.data());
+    argv.push_back(nullptr);
+    int in[2], out[2];
+    if (::pipe2(in, O_CLOEXEC) != 0)
+        return;
+    if (::pipe2(out, O_CLOEXEC) != 0) {
+        ::close(in[0]);
+        ::close(in[1]);
+        return;
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, in[0], STDIN_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    pid_t pid = -1;
+    if (::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0)
+        pid_ = pid;
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(in[0]);
+    ::close(out[1]);
+    input_ = in[1];
+    output_ = out[0];
+#else
+    (void)args;
+#endif
+}
+
+HelperProcess::~HelperProcess()
+{
+    Kill();
+    if (input_ >= 0)
+        ::close(input_);
+    if (output_ >= 0)
+        ::close(output_);
+}
+
+std::string HelperProcess::ReadLine()
+{
+    std::string line;
+    char c;
+    while (output_ >= 0) {
+        const ssize_t n = ::read(output_, &c, 1);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0 || c == '\n')
+            break;
+        line += c;
+    }
+    return line;
+}
+
+int HelperProcess::Wait()
+{
+    if (pid_ <= 0)
+        return -1;
+    int status = 0;
+    pid_t done;
+    do {
+        done = ::waitpid(pid_, &status, 0);
+    } while (done < 0 && errno == EINTR);
+    pid_ = -1;
+    return done > 0 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+int HelperProcess::CloseInputAndWait()
+{
+    if (input_ >= 0)
+        ::close(input_);
+    input_ = -1;
+    return Wait();
+}
+
+void HelperProcess::Kill()
+{
+    if (pid_ > 0) {
+        ::kill(pid_, SIGKILL);
+        Wait();
+    }
 }
 
 }  // namespace testsupport

@@ -61,12 +61,41 @@ private:
 std::vector<std::int32_t> RandomValues(int count, std::int64_t lo, std::int64_t hi,
                                        std::uint32_t seed);
 
-//! Runs `body` and gives it `seconds` to end. When it has not ended by then (blocked
-//! opening one of the FIFOs), a watchdog thread opens each FIFO for writing and closes it
-//! again until the body ends, so that a blocked open returns and the test fails instead of
-//! hanging. True when the body ended in time.
+//! Runs `body` and gives it `seconds` to end. When it has not ended by then (blocked on one
+//! of the FIFOs), a watchdog thread frees it until it ends, so that the test fails instead of
+//! hanging: it opens each FIFO for writing and closes it again, so that a blocked reader's
+//! open returns (and its reads find the end), and holds each FIFO's read end open and drains
+//! it, so that a blocked writer's open returns and its writes go through. True when the body
+//! ended in time.
 bool EndsWithoutWaitingOn(const std::vector<std::string>& fifos, const std::function<void()>& body,
                           double seconds = 10);
+
+//! The tests' helper program (tests/support/TestHelper.cpp, whose head lists its commands)
+//! run with the arguments: another process that holds files as a running program does. It
+//! is started without a fork of the test program, whose threads a child would inherit in
+//! whatever state they were. Killed, if still running, on destruction.
+class HelperProcess {
+public:
+    explicit HelperProcess(const std::vector<std::string>& args);
+    ~HelperProcess();
+    HelperProcess(const HelperProcess&) = delete;
+    HelperProcess& operator=(const HelperProcess&) = delete;
+    bool Started() const { return pid_ > 0; }
+    //! The next line that the helper printed, without its end; "" when its output ended.
+    std::string ReadLine();
+    //! Ends the helper's input, which ends the commands that wait for it; then waits for
+    //! the helper's end. Its exit status, -1 when it did not exit by itself.
+    int CloseInputAndWait();
+    //! Kills the helper and waits for its end.
+    void Kill();
+
+private:
+    int Wait();
+
+    int pid_ = -1;
+    int input_ = -1;
+    int output_ = -1;
+};
 
 //! Compares doubles relative to the expected value (1e-12), exact at zero.
 bool Near(double actual, double expected, double relative = 1e-12);

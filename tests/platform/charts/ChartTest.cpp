@@ -14,6 +14,7 @@
 
 #include "platform/charts/Chart.h"
 #include "support/TestSupport.h"
+#include "support/WholeReplacement.h"
 
 using charts::TAxisKind;
 using charts::TChart;
@@ -250,6 +251,20 @@ TEST(Chart, SavesItsPictureAsABitmapWithTheBackgroundPictureInsideTheAxes)
         EXPECT_FALSE(chart.SaveToBitmapFile(fifo));
         EXPECT_FALSE(charts::SaveImageAsBmp(saved, fifo));
     }));
+}
+
+// Chart pictures, and the images that the plug-ins save, are put in the place of the old
+// picture only when whole.
+TEST(Chart, ASavedPictureReplacesTheOldOneWholeOrNotAtAll)
+{
+    TChart chart;
+    chart.resize(160, 120);
+    testsupport::ExpectWholeReplacement(
+        [&](const std::string& path) { return chart.SaveToBitmapFile(QString::fromStdString(path)); });
+    QImage image(8, 6, QImage::Format_RGB32);
+    image.fill(qRgb(10, 20, 30));
+    testsupport::ExpectWholeReplacement(
+        [&](const std::string& path) { return charts::SaveImageAsBmp(image, QString::fromStdString(path)); });
 }
 
 TEST(Chart, ReportsMouseMovesAndButtonsInItsPixels)

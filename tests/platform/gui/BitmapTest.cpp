@@ -9,6 +9,7 @@
 #include "platform/gui/Bitmap.h"
 #include "support/BmpFiles.h"
 #include "support/TestSupport.h"
+#include "support/WholeReplacement.h"
 
 using namespace platform;
 using testsupport::ReadBytes;
@@ -171,6 +172,15 @@ TEST(Bitmap, SavedFilesAreBottomUpBmpOfThePixelFormat)
         EXPECT_EQ(loaded.PixelFormat(), c.Loaded);
         ExpectPicture(loaded);
     }
+}
+
+// A save puts the picture in the place of the old one only when it is whole: a save cut
+// midway leaves the old picture as it was.
+TEST(Bitmap, ASavedPictureReplacesTheOldOneWholeOrNotAtAll)
+{
+    TBitmap bitmap;
+    Fill(bitmap, pf32bit);
+    testsupport::ExpectWholeReplacement([&](const std::string& path) { return bitmap.SaveToFile(path); });
 }
 
 TEST(Bitmap, BadFilesAreRefusedAndChangeNothing)

@@ -425,8 +425,8 @@ TEST_F(Dataspm, AFailedLoadShowsItsMessageAndLeavesNoDataAndNoPicture)
     huge[2] = huge[3] = huge[6] = huge[7] = 0xFF;
     const std::string hugePath = dir.File("huge.spm");
     WriteBytes(hugePath, huge);
-    // Only regular files are read: a FIFO (which must not block the load) and a folder
-    // are read errors.
+    // Only regular files are read: a FIFO (which must not block the load) is a read error;
+    // a folder, like a missing file, cannot be opened.
     const std::string fifo = dir.File("fifo.spm"), folder = dir.File("folder.spm");
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
@@ -447,7 +447,7 @@ TEST_F(Dataspm, AFailedLoadShowsItsMessageAndLeavesNoDataAndNoPicture)
          false},
         {"no memory", good, 16, "Too few free memory for data loading!", "FILE LOAD ERROR", false},
         {"FIFO", fifo, -1, "The loaded data are wrong!", "DATA READ ERROR", false},
-        {"folder", folder, -1, "The loaded data are wrong!", "DATA READ ERROR", false},
+        {"folder", folder, -1, "I can't open the file: " + folder + "!\r\n", "FILE OPEN ERROR", true},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.What);
