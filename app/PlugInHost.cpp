@@ -379,18 +379,26 @@ bool TPlugIn::IsChannelLoaded(std::int32_t object, std::int32_t channel) noexcep
     return Guarded(false, [&] { return ChannelOf(object, channel) != nullptr; });
 }
 
-void TPlugIn::UpdateChannelAndShow(std::int32_t object, std::int32_t channel) noexcept
+template <typename Change>
+void TPlugIn::ChangeStep(std::int32_t object, Change&& change) noexcept
 {
     Guarded([&] {
         TObjectSPM* step = GetObject(object);
         if (!InMemory(step))
             return;
         TCall call(*this);
-        step->UpdateChannel(channel);
+        change(*step);
+    });
+}
+
+void TPlugIn::UpdateChannelAndShow(std::int32_t object, std::int32_t channel) noexcept
+{
+    ChangeStep(object, [&](TObjectSPM& step) {
+        step.UpdateChannel(channel);
         // 255 asks for the next channel without a view; other numbers outside the slots
         // name no channel at all.
         if (channel == NoChannel || (channel >= 0 && channel < ChannelCount))
-            step->ShowChannelView(channel);
+            step.ShowChannelView(channel);
     });
 }
 
@@ -398,24 +406,16 @@ void TPlugIn::DoNothing() noexcept {}
 
 void TPlugIn::UpdateAll(std::int32_t object) noexcept
 {
-    Guarded([&] {
-        TObjectSPM* step = GetObject(object);
-        if (!InMemory(step))
-            return;
-        TCall call(*this);
-        step->UpdateAll();
+    ChangeStep(object, [&](TObjectSPM& step) {
+        step.UpdateAll();
         RebuildMainMenus();
     });
 }
 
 void TPlugIn::UpdateChannel(std::int32_t object, std::int32_t channel) noexcept
 {
-    Guarded([&] {
-        TObjectSPM* step = GetObject(object);
-        if (!InMemory(step))
-            return;
-        TCall call(*this);
-        step->UpdateChannel(channel);
+    ChangeStep(object, [&](TObjectSPM& step) {
+        step.UpdateChannel(channel);
         RebuildMainMenus();
     });
 }
@@ -564,25 +564,21 @@ void TPlugIn::CloseObject(std::int32_t object) noexcept
 
 void TPlugIn::DeleteChannel(std::int32_t object, std::int32_t channel) noexcept
 {
-    Guarded([&] {
-        TObjectSPM* step = GetObject(object);
-        if (!InMemory(step))
-            return;
-        TCall call(*this);
+    ChangeStep(object, [&](TObjectSPM& step) {
         if (TSPMData* ch = ChannelOf(object, channel)) {
             for (std::size_t i = 0; i < Objects.size(); ++i) {
                 TLockMask& mask = LockMasks[i];
-                if (Objects[i] != step || !mask.Has(channel))
+                if (Objects[i] != &step || !mask.Has(channel))
                     continue;
                 if (mask.Locked[static_cast<std::size_t>(channel)] == ch)
                     ch->Unlock();
                 mask.Clear(channel);
             }
-            step->DeleteChannel(channel);
-            manager_.DataChanged(step, this);
+            step.DeleteChannel(channel);
+            manager_.DataChanged(&step, this);
         }
-        if (GetObject(object) == step)
-            step->UpdateAll();
+        if (GetObject(object) == &step)
+            step.UpdateAll();
     });
 }
 

@@ -132,6 +132,10 @@ private:
     std::int32_t CallDeleteData(std::int32_t object, std::int32_t channel);
     std::int32_t AddChannelTo(std::int32_t object, std::int32_t channel, std::int32_t width,
                               std::int32_t height, const char* name);
+    //! Runs change(step) on the object's step, as a call of the plug-in, when its data set is
+    //! in memory; nothing otherwise, and what it throws ends it there.
+    template <typename Change>
+    void ChangeStep(std::int32_t object, Change&& change) noexcept;
     //! The main window rebuilds its menus for its current step.
     void RebuildMainMenus();
 
