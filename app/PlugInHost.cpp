@@ -9,7 +9,10 @@
 #include "data/Fileformat.h"
 #include "data/ObjectFile.h"
 #include "platform/core/Dialogs.h"
+#include "platform/core/Guard.h"
 #include "platform/core/Messages.h"
+
+using platform::Guarded;
 
 namespace {
 
@@ -140,8 +143,20 @@ TObjectSPM* TPlugIn::GetObject(int index) const
     return Objects[static_cast<std::size_t>(index)];
 }
 
+void TPlugIn::ReserveObject()
+{
+    const auto room = [](auto& list) {
+        if (list.size() == list.capacity())
+            list.reserve(std::max<std::size_t>(4, 2 * list.size()));
+    };
+    room(Objects);
+    room(LockMasks);
+}
+
 std::int32_t TPlugIn::AddObject(TObjectSPM* step)
 {
+    // Both lists grow, or neither.
+    ReserveObject();
     Objects.push_back(step);
     LockMasks.emplace_back();
     return static_cast<std::int32_t>(Objects.size()) - 1;
@@ -221,200 +236,248 @@ void TPlugIn::RebuildMainMenus()
         current->BuildViewMenu();
 }
 
-TPlugInWindow TPlugIn::GetMainWindow() { return static_cast<QWidget*>(&manager_.Owner()); }
+// Every operation runs its body inside platform::Guarded: what the body throws (a memory
+// failure, a message box or a dialog service that throws) ends it with the operation's
+// failure answer, for an exception must not unwind through the plug-in's frames. The four
+// operations without a failure answer throw nothing.
 
-std::int32_t* TPlugIn::LockData(std::int32_t object, std::int32_t channel)
+TPlugInWindow TPlugIn::GetMainWindow() noexcept { return static_cast<QWidget*>(&manager_.Owner()); }
+
+std::int32_t* TPlugIn::LockData(std::int32_t object, std::int32_t channel) noexcept
 {
-    TSPMData* ch = ChannelOf(object, channel);
-    if (!ch)
-        return nullptr;
-    TLockMask& mask = LockMasks[static_cast<std::size_t>(object)];
-    if (mask.Has(channel) && mask.Locked[static_cast<std::size_t>(channel)] == ch && ch->Data)
+    return Guarded<std::int32_t*>(nullptr, [&]() -> std::int32_t* {
+        TSPMData* ch = ChannelOf(object, channel);
+        if (!ch)
+            return nullptr;
+        TLockMask& mask = LockMasks[static_cast<std::size_t>(object)];
+        if (mask.Has(channel) && mask.Locked[static_cast<std::size_t>(channel)] == ch && ch->Data)
+            return ch->Data;
+        mask.Clear(channel);
+        if (!ch->Block || ch->SwappedOut)
+            return nullptr;
+        ch->Lock();
+        if (!ch->Data) {
+            ch->Unlock();
+            return nullptr;
+        }
+        mask.Set(channel, ch);
         return ch->Data;
-    mask.Clear(channel);
-    if (!ch->Block || ch->SwappedOut)
-        return nullptr;
-    ch->Lock();
-    if (!ch->Data) {
-        ch->Unlock();
-        return nullptr;
-    }
-    mask.Set(channel, ch);
-    return ch->Data;
+    });
 }
 
-std::int32_t TPlugIn::GetHeight(std::int32_t object, std::int32_t channel)
+std::int32_t TPlugIn::GetHeight(std::int32_t object, std::int32_t channel) noexcept
 {
-    const TSPMData* ch = ChannelOf(object, channel);
-    return ch ? ch->Header.Height : 0;
+    return Guarded<std::int32_t>(0, [&] {
+        const TSPMData* ch = ChannelOf(object, channel);
+        return ch ? std::int32_t{ch->Header.Height} : 0;
+    });
 }
 
-std::int32_t TPlugIn::GetWidth(std::int32_t object, std::int32_t channel)
+std::int32_t TPlugIn::GetWidth(std::int32_t object, std::int32_t channel) noexcept
 {
-    const TSPMData* ch = ChannelOf(object, channel);
-    return ch ? ch->Header.Width : 0;
+    return Guarded<std::int32_t>(0, [&] {
+        const TSPMData* ch = ChannelOf(object, channel);
+        return ch ? std::int32_t{ch->Header.Width} : 0;
+    });
 }
 
-TPlugInRect TPlugIn::GetSelection(std::int32_t object)
+TPlugInRect TPlugIn::GetSelection(std::int32_t object) noexcept
 {
-    const TObjectSPM* step = GetObject(object);
-    if (!step)
-        return {0, 0, 0, 0};
-    const TRect32& s = step->Selection;
-    return {s.Left, s.Top, s.Right, s.Bottom};
+    return Guarded(TPlugInRect{0, 0, 0, 0}, [&] {
+        const TObjectSPM* step = GetObject(object);
+        if (!step)
+            return TPlugInRect{0, 0, 0, 0};
+        const TRect32& s = step->Selection;
+        return TPlugInRect{s.Left, s.Top, s.Right, s.Bottom};
+    });
 }
 
-void* TPlugIn::GetReserved() { return nullptr; }
+void* TPlugIn::GetReserved() noexcept { return nullptr; }
 
-double TPlugIn::GetXStep(std::int32_t object, std::int32_t channel)
+double TPlugIn::GetXStep(std::int32_t object, std::int32_t channel) noexcept
 {
-    const TSPMData* ch = ChannelOf(object, channel);
-    return ch ? ch->Header.XStep : 0.0;
+    return Guarded(0.0, [&] {
+        const TSPMData* ch = ChannelOf(object, channel);
+        return ch ? double{ch->Header.XStep} : 0.0;
+    });
 }
 
-double TPlugIn::GetYStep(std::int32_t object, std::int32_t channel)
+double TPlugIn::GetYStep(std::int32_t object, std::int32_t channel) noexcept
 {
-    const TSPMData* ch = ChannelOf(object, channel);
-    return ch ? ch->Header.YStep : 0.0;
+    return Guarded(0.0, [&] {
+        const TSPMData* ch = ChannelOf(object, channel);
+        return ch ? double{ch->Header.YStep} : 0.0;
+    });
 }
 
-double TPlugIn::GetZScale(std::int32_t object, std::int32_t channel)
+double TPlugIn::GetZScale(std::int32_t object, std::int32_t channel) noexcept
 {
-    const TSPMData* ch = ChannelOf(object, channel);
-    return ch ? ch->Header.ZScale : 0.0;
+    return Guarded(0.0, [&] {
+        const TSPMData* ch = ChannelOf(object, channel);
+        return ch ? double{ch->Header.ZScale} : 0.0;
+    });
 }
 
-void TPlugIn::SetXStep(std::int32_t object, std::int32_t channel, double value)
+void TPlugIn::SetXStep(std::int32_t object, std::int32_t channel, double value) noexcept
 {
-    if (TSPMData* ch = ChannelOf(object, channel))
-        ch->Header.XStep = static_cast<float>(value);
+    Guarded([&] {
+        if (TSPMData* ch = ChannelOf(object, channel))
+            ch->Header.XStep = static_cast<float>(value);
+    });
 }
 
-void TPlugIn::SetYStep(std::int32_t object, std::int32_t channel, double value)
+void TPlugIn::SetYStep(std::int32_t object, std::int32_t channel, double value) noexcept
 {
-    if (TSPMData* ch = ChannelOf(object, channel))
-        ch->Header.YStep = static_cast<float>(value);
+    Guarded([&] {
+        if (TSPMData* ch = ChannelOf(object, channel))
+            ch->Header.YStep = static_cast<float>(value);
+    });
 }
 
-void TPlugIn::SetZScale(std::int32_t object, std::int32_t channel, double value)
+void TPlugIn::SetZScale(std::int32_t object, std::int32_t channel, double value) noexcept
 {
-    if (TSPMData* ch = ChannelOf(object, channel))
-        ch->Header.ZScale = static_cast<float>(value);
+    Guarded([&] {
+        if (TSPMData* ch = ChannelOf(object, channel))
+            ch->Header.ZScale = static_cast<float>(value);
+    });
 }
 
-const char* TPlugIn::GetXYUnit(std::int32_t object, std::int32_t channel)
+const char* TPlugIn::GetXYUnit(std::int32_t object, std::int32_t channel) noexcept
 {
-    TSPMData* ch = ChannelOf(object, channel);
-    return ch ? ch->XYUnit() : nullptr;
+    return Guarded<const char*>(nullptr, [&]() -> const char* {
+        TSPMData* ch = ChannelOf(object, channel);
+        return ch ? ch->XYUnit() : nullptr;
+    });
 }
 
-const char* TPlugIn::GetZUnit(std::int32_t object, std::int32_t channel)
+const char* TPlugIn::GetZUnit(std::int32_t object, std::int32_t channel) noexcept
 {
-    TSPMData* ch = ChannelOf(object, channel);
-    return ch ? ch->ZUnit() : nullptr;
+    return Guarded<const char*>(nullptr, [&]() -> const char* {
+        TSPMData* ch = ChannelOf(object, channel);
+        return ch ? ch->ZUnit() : nullptr;
+    });
 }
 
-void TPlugIn::SetXYUnit(std::int32_t object, std::int32_t channel, const char* text)
+void TPlugIn::SetXYUnit(std::int32_t object, std::int32_t channel, const char* text) noexcept
 {
-    if (TSPMData* ch = ChannelOf(object, channel))
-        CopyText(ch->Header.XYUnit, sizeof ch->Header.XYUnit, text, text ? strnlen(text, 3) : 0);
+    Guarded([&] {
+        if (TSPMData* ch = ChannelOf(object, channel))
+            CopyText(ch->Header.XYUnit, sizeof ch->Header.XYUnit, text, text ? strnlen(text, 3) : 0);
+    });
 }
 
-void TPlugIn::SetZUnit(std::int32_t object, std::int32_t channel, const char* text)
+void TPlugIn::SetZUnit(std::int32_t object, std::int32_t channel, const char* text) noexcept
 {
-    if (TSPMData* ch = ChannelOf(object, channel))
-        CopyText(ch->Header.ZUnit, sizeof ch->Header.ZUnit, text, text ? strnlen(text, 3) : 0);
+    Guarded([&] {
+        if (TSPMData* ch = ChannelOf(object, channel))
+            CopyText(ch->Header.ZUnit, sizeof ch->Header.ZUnit, text, text ? strnlen(text, 3) : 0);
+    });
 }
 
-bool TPlugIn::IsChannelLoaded(std::int32_t object, std::int32_t channel)
+bool TPlugIn::IsChannelLoaded(std::int32_t object, std::int32_t channel) noexcept
 {
-    return ChannelOf(object, channel) != nullptr;
+    return Guarded(false, [&] { return ChannelOf(object, channel) != nullptr; });
 }
 
-void TPlugIn::UpdateChannelAndShow(std::int32_t object, std::int32_t channel)
+template <typename Change>
+void TPlugIn::ChangeStep(std::int32_t object, Change&& change) noexcept
 {
-    TObjectSPM* step = GetObject(object);
-    if (!InMemory(step))
-        return;
-    TCall call(*this);
-    step->UpdateChannel(channel);
-    // 255 asks for the next channel without a view; other numbers outside the slots name
-    // no channel at all.
-    if (channel == NoChannel || (channel >= 0 && channel < ChannelCount))
-        step->ShowChannelView(channel);
+    Guarded([&] {
+        TObjectSPM* step = GetObject(object);
+        if (!InMemory(step))
+            return;
+        TCall call(*this);
+        change(*step);
+    });
 }
 
-void TPlugIn::DoNothing() {}
-
-void TPlugIn::UpdateAll(std::int32_t object)
+void TPlugIn::UpdateChannelAndShow(std::int32_t object, std::int32_t channel) noexcept
 {
-    TObjectSPM* step = GetObject(object);
-    if (!InMemory(step))
-        return;
-    TCall call(*this);
-    step->UpdateAll();
-    RebuildMainMenus();
+    ChangeStep(object, [&](TObjectSPM& step) {
+        step.UpdateChannel(channel);
+        // 255 asks for the next channel without a view; other numbers outside the slots
+        // name no channel at all.
+        if (channel == NoChannel || (channel >= 0 && channel < ChannelCount))
+            step.ShowChannelView(channel);
+    });
 }
 
-void TPlugIn::UpdateChannel(std::int32_t object, std::int32_t channel)
+void TPlugIn::DoNothing() noexcept {}
+
+void TPlugIn::UpdateAll(std::int32_t object) noexcept
 {
-    TObjectSPM* step = GetObject(object);
-    if (!InMemory(step))
-        return;
-    TCall call(*this);
-    step->UpdateChannel(channel);
-    RebuildMainMenus();
+    ChangeStep(object, [&](TObjectSPM& step) {
+        step.UpdateAll();
+        RebuildMainMenus();
+    });
 }
 
-std::int32_t TPlugIn::NewStep(std::int32_t object, const char* name)
+void TPlugIn::UpdateChannel(std::int32_t object, std::int32_t channel) noexcept
 {
-    TObjectSPM* step = GetObject(object);
-    // A step that a plug-in opened belongs to no file: it has no step list to join.
-    if (!InMemory(step) || !step->Owner)
-        return -1;
-    TCall call(*this);
-    TObjectFile* file = step->Owner;
-    TObjectSPM* added = file->AddStepFrom(name ? name : "", step);
-    if (!added)
-        return -1;
-    // The step chooser lists the current file's steps; another file's new step is not one.
-    TMainForm& main = manager_.Owner();
-    if (main.CurrentFile && main.CurrentFile != file)
-        main.CurrentFile->Activate(main.CurrentFile->CurrentStep);
-    // The copy's own first reference becomes this plug-in's.
-    return AddObject(added);
+    ChangeStep(object, [&](TObjectSPM& step) {
+        step.UpdateChannel(channel);
+        RebuildMainMenus();
+    });
 }
 
-std::int32_t TPlugIn::OpenFileDialog()
+std::int32_t TPlugIn::NewStep(std::int32_t object, const char* name) noexcept
 {
-    TCall call(*this);
-    platform::FileDialogRequest& dialog = manager_.Owner().OpenDialog;
-    dialog.Title = "Open file ...";
-    dialog.FilterIndex = 1;
-    if (!platform::FileDialogs().Run(dialog))
-        return -1;
-    const std::string path = dialog.FileName;
-    return OpenFile(path.c_str());
+    return Guarded<std::int32_t>(-1, [&] {
+        TObjectSPM* step = GetObject(object);
+        // A step that a plug-in opened belongs to no file: it has no step list to join.
+        if (!InMemory(step) || !step->Owner)
+            return -1;
+        TCall call(*this);
+        ReserveObject();
+        TObjectFile* file = step->Owner;
+        TObjectSPM* added = file->AddStepFrom(name ? name : "", step);
+        if (!added)
+            return -1;
+        // The copy's own first reference becomes this plug-in's.
+        const std::int32_t index = AddObject(added);
+        // The step chooser lists the current file's steps; another file's new step is not one.
+        TMainForm& main = manager_.Owner();
+        if (main.CurrentFile && main.CurrentFile != file)
+            main.CurrentFile->Activate(main.CurrentFile->CurrentStep);
+        return index;
+    });
 }
 
-std::int32_t TPlugIn::OpenFile(const char* path)
+std::int32_t TPlugIn::OpenFileDialog() noexcept
 {
-    TCall call(*this);
-    std::string file = path ? path : "";
-    const bool phaseOnly = !file.empty() && file.front() == '+';
-    if (phaseOnly)
-        file.erase(0, 1);
-    const int kind = ReadSPMKind(file);
-    if (kind < 0)
-        return -1;
-    auto step = phaseOnly ? std::make_unique<TObjectSPM>(nullptr, ChannelSet{0, 2}, kind, file)
-                          : std::make_unique<TObjectSPM>(nullptr, kind, file);
-    if (!step->Loaded())
-        return -1;  // its messages have been shown
-    TObjectSPM* opened = step.get();
-    manager_.Owner().PlugInSteps.push_back(std::move(step));
-    // The step's first reference becomes this plug-in's.
-    return AddObject(opened);
+    return Guarded<std::int32_t>(-1, [&] {
+        TCall call(*this);
+        platform::FileDialogRequest& dialog = manager_.Owner().OpenDialog;
+        dialog.Title = "Open file ...";
+        dialog.FilterIndex = 1;
+        if (!platform::FileDialogs().Run(dialog))
+            return -1;
+        const std::string path = dialog.FileName;
+        return OpenFile(path.c_str());
+    });
+}
+
+std::int32_t TPlugIn::OpenFile(const char* path) noexcept
+{
+    return Guarded<std::int32_t>(-1, [&] {
+        TCall call(*this);
+        std::string file = path ? path : "";
+        const bool phaseOnly = !file.empty() && file.front() == '+';
+        if (phaseOnly)
+            file.erase(0, 1);
+        const int kind = ReadSPMKind(file);
+        if (kind < 0)
+            return -1;
+        auto step = phaseOnly ? std::make_unique<TObjectSPM>(nullptr, ChannelSet{0, 2}, kind, file)
+                              : std::make_unique<TObjectSPM>(nullptr, kind, file);
+        if (!step->Loaded())
+            return -1;  // its messages have been shown
+        ReserveObject();
+        TObjectSPM* opened = step.get();
+        manager_.Owner().PlugInSteps.push_back(std::move(step));
+        // The step's first reference becomes this plug-in's.
+        return AddObject(opened);
+    });
 }
 
 std::int32_t TPlugIn::AddChannelTo(std::int32_t object, std::int32_t channel, std::int32_t width,
@@ -446,108 +509,121 @@ std::int32_t TPlugIn::AddChannelTo(std::int32_t object, std::int32_t channel, st
 }
 
 std::int32_t TPlugIn::AddChannel(std::int32_t object, std::int32_t channel, std::int32_t width,
-                                 std::int32_t height, const char* name)
+                                 std::int32_t height, const char* name) noexcept
 {
-    if (channel < FirstUserChannel || channel >= ChannelCount)
-        return 1;
-    return AddChannelTo(object, channel, width, height, name);
+    return Guarded<std::int32_t>(1, [&] {
+        if (channel < FirstUserChannel || channel >= ChannelCount)
+            return 1;
+        return AddChannelTo(object, channel, width, height, name);
+    });
 }
 
-std::int32_t TPlugIn::AddChannelLikeData(std::int32_t object, std::int32_t channel, const char* name)
+std::int32_t TPlugIn::AddChannelLikeData(std::int32_t object, std::int32_t channel, const char* name) noexcept
 {
-    TObjectSPM* step = GetObject(object);
-    if (channel < 1 || channel >= ChannelCount || !step || !step->SurfaceData)
-        return 1;
-    return AddChannelTo(object, channel, step->SurfaceData->Header.Width,
-                        step->SurfaceData->Header.Height, name);
+    return Guarded<std::int32_t>(1, [&] {
+        TObjectSPM* step = GetObject(object);
+        if (channel < 1 || channel >= ChannelCount || !step || !step->SurfaceData)
+            return 1;
+        return AddChannelTo(object, channel, step->SurfaceData->Header.Width,
+                            step->SurfaceData->Header.Height, name);
+    });
 }
 
-void TPlugIn::CloseObject(std::int32_t object)
+void TPlugIn::CloseObject(std::int32_t object) noexcept
 {
-    TObjectSPM* step = GetObject(object);
-    if (!step)
-        return;
-    TCall call(*this);
-    // Later objects move down by one; the list keeps its length, so that an index handed
-    // out before never names another step.
-    Objects.erase(Objects.begin() + object);
-    LockMasks.erase(LockMasks.begin() + object);
-    AddObject(nullptr);
-    for (std::size_t i = 0; i < Objects.size(); ++i)
-        if (Objects[i] == step)
-            DropObject(i);
-    TMainForm& main = manager_.Owner();
-    if (step->Owner) {
-        // As the step's Close button: the other plug-ins hear of it, a last step closes its file.
-        main.CloseStep(step);
-        return;
-    }
-    manager_.StepClosing(step, this);
-    auto& owned = main.PlugInSteps;
-    auto it = std::find_if(owned.begin(), owned.end(), [step](const auto& s) { return s.get() == step; });
-    if (it == owned.end())
-        return;
-    std::unique_ptr<TObjectSPM> gone = std::move(*it);
-    owned.erase(it);
-    gone.reset();
-}
-
-void TPlugIn::DeleteChannel(std::int32_t object, std::int32_t channel)
-{
-    TObjectSPM* step = GetObject(object);
-    if (!InMemory(step))
-        return;
-    TCall call(*this);
-    if (TSPMData* ch = ChannelOf(object, channel)) {
-        for (std::size_t i = 0; i < Objects.size(); ++i) {
-            TLockMask& mask = LockMasks[i];
-            if (Objects[i] != step || !mask.Has(channel))
-                continue;
-            if (mask.Locked[static_cast<std::size_t>(channel)] == ch)
-                ch->Unlock();
-            mask.Clear(channel);
+    Guarded([&] {
+        TObjectSPM* step = GetObject(object);
+        if (!step)
+            return;
+        TCall call(*this);
+        // Later objects move down by one; the list keeps its length, so that an index
+        // handed out before never names another step (the erase leaves the room for it).
+        Objects.erase(Objects.begin() + object);
+        LockMasks.erase(LockMasks.begin() + object);
+        AddObject(nullptr);
+        for (std::size_t i = 0; i < Objects.size(); ++i)
+            if (Objects[i] == step)
+                DropObject(i);
+        TMainForm& main = manager_.Owner();
+        if (step->Owner) {
+            // As the step's Close button: the other plug-ins hear of it, a last step closes
+            // its file.
+            main.CloseStep(step);
+            return;
         }
-        step->DeleteChannel(channel);
-        manager_.DataChanged(step, this);
-    }
-    if (GetObject(object) == step)
-        step->UpdateAll();
+        manager_.StepClosing(step, this);
+        auto& owned = main.PlugInSteps;
+        auto it = std::find_if(owned.begin(), owned.end(), [step](const auto& s) { return s.get() == step; });
+        if (it == owned.end())
+            return;
+        std::unique_ptr<TObjectSPM> gone = std::move(*it);
+        owned.erase(it);
+        gone.reset();
+    });
 }
 
-std::int32_t TPlugIn::RequestStop()
+void TPlugIn::DeleteChannel(std::int32_t object, std::int32_t channel) noexcept
 {
-    manager_.SetPending(this);
-    manager_.Owner().PostWindowMessage(WM_USER);
-    return 1;
+    ChangeStep(object, [&](TObjectSPM& step) {
+        if (TSPMData* ch = ChannelOf(object, channel)) {
+            for (std::size_t i = 0; i < Objects.size(); ++i) {
+                TLockMask& mask = LockMasks[i];
+                if (Objects[i] != &step || !mask.Has(channel))
+                    continue;
+                if (mask.Locked[static_cast<std::size_t>(channel)] == ch)
+                    ch->Unlock();
+                mask.Clear(channel);
+            }
+            step.DeleteChannel(channel);
+            manager_.DataChanged(&step, this);
+        }
+        if (GetObject(object) == &step)
+            step.UpdateAll();
+    });
 }
 
-std::int32_t TPlugIn::FindFreeUserChannel(std::int32_t object)
+std::int32_t TPlugIn::RequestStop() noexcept
 {
-    const TObjectSPM* step = GetObject(object);
-    if (!step || !step->SurfaceData)
+    return Guarded<std::int32_t>(0, [&] {
+        manager_.SetPending(this);
+        manager_.Owner().PostWindowMessage(WM_USER);
+        return 1;
+    });
+}
+
+std::int32_t TPlugIn::FindFreeUserChannel(std::int32_t object) noexcept
+{
+    return Guarded<std::int32_t>(-1, [&] {
+        const TObjectSPM* step = GetObject(object);
+        if (!step || !step->SurfaceData)
+            return -1;
+        for (int c = FirstUserChannel; c < ChannelCount; ++c)
+            if (!step->SurfaceData->Present.Contains(c))
+                return c;
         return -1;
-    for (int c = FirstUserChannel; c < ChannelCount; ++c)
-        if (!step->SurfaceData->Present.Contains(c))
-            return c;
-    return -1;
+    });
 }
 
-TPlugInApplication TPlugIn::GetApplication() { return QCoreApplication::instance(); }
+TPlugInApplication TPlugIn::GetApplication() noexcept { return QCoreApplication::instance(); }
 
-TPlugInPalette TPlugIn::GetChannelPalette(std::int32_t object, std::int32_t channel)
+TPlugInPalette TPlugIn::GetChannelPalette(std::int32_t object, std::int32_t channel) noexcept
 {
-    TSPMData* ch = ChannelOf(object, channel);
-    if (!ch || !ch->Palette)
-        return nullptr;
-    // A rebuilt palette replaces the channel's object: the one handed out lives on while
-    // the plug-in runs.
-    if (std::find(palettes_.begin(), palettes_.end(), ch->Palette) == palettes_.end())
-        palettes_.push_back(ch->Palette);
-    return ch->Palette.get();
+    return Guarded<TPlugInPalette>(nullptr, [&]() -> TPlugInPalette {
+        TSPMData* ch = ChannelOf(object, channel);
+        if (!ch || !ch->Palette)
+            return nullptr;
+        // A rebuilt palette replaces the channel's object: the one handed out lives on
+        // while the plug-in runs.
+        if (std::find(palettes_.begin(), palettes_.end(), ch->Palette) == palettes_.end())
+            palettes_.push_back(ch->Palette);
+        return ch->Palette.get();
+    });
 }
 
-double TPlugIn::GetRawPerColour(std::int32_t object, std::int32_t channel)
+double TPlugIn::GetRawPerColour(std::int32_t object, std::int32_t channel) noexcept
 {
-    const TSPMData* ch = ChannelOf(object, channel);
-    return ch ? ch->RawPerColour : 0.0;
+    return Guarded(0.0, [&] {
+        const TSPMData* ch = ChannelOf(object, channel);
+        return ch ? double{ch->RawPerColour} : 0.0;
+    });
 }

@@ -69,41 +69,42 @@ public:
     TStopPlugInProc _StopPlugIn = nullptr;
     TDeleteDataProc _DeleteData = nullptr;
 
-    // IPlugIn.
-    TPlugInWindow GetMainWindow() override;
-    std::int32_t* LockData(std::int32_t object, std::int32_t channel) override;
-    std::int32_t GetHeight(std::int32_t object, std::int32_t channel) override;
-    std::int32_t GetWidth(std::int32_t object, std::int32_t channel) override;
-    TPlugInRect GetSelection(std::int32_t object) override;
-    void* GetReserved() override;
-    double GetXStep(std::int32_t object, std::int32_t channel) override;
-    double GetYStep(std::int32_t object, std::int32_t channel) override;
-    double GetZScale(std::int32_t object, std::int32_t channel) override;
-    void SetXStep(std::int32_t object, std::int32_t channel, double value) override;
-    void SetYStep(std::int32_t object, std::int32_t channel, double value) override;
-    void SetZScale(std::int32_t object, std::int32_t channel, double value) override;
-    const char* GetXYUnit(std::int32_t object, std::int32_t channel) override;
-    const char* GetZUnit(std::int32_t object, std::int32_t channel) override;
-    void SetXYUnit(std::int32_t object, std::int32_t channel, const char* text) override;
-    void SetZUnit(std::int32_t object, std::int32_t channel, const char* text) override;
-    bool IsChannelLoaded(std::int32_t object, std::int32_t channel) override;
-    void UpdateChannelAndShow(std::int32_t object, std::int32_t channel) override;
-    void DoNothing() override;
-    void UpdateAll(std::int32_t object) override;
-    void UpdateChannel(std::int32_t object, std::int32_t channel) override;
-    std::int32_t NewStep(std::int32_t object, const char* name) override;
-    std::int32_t OpenFileDialog() override;
-    std::int32_t OpenFile(const char* path) override;
+    // IPlugIn. No operation throws: each answers its failure value in place of an
+    // exception, which must not unwind through the plug-in's frames.
+    TPlugInWindow GetMainWindow() noexcept override;
+    std::int32_t* LockData(std::int32_t object, std::int32_t channel) noexcept override;
+    std::int32_t GetHeight(std::int32_t object, std::int32_t channel) noexcept override;
+    std::int32_t GetWidth(std::int32_t object, std::int32_t channel) noexcept override;
+    TPlugInRect GetSelection(std::int32_t object) noexcept override;
+    void* GetReserved() noexcept override;
+    double GetXStep(std::int32_t object, std::int32_t channel) noexcept override;
+    double GetYStep(std::int32_t object, std::int32_t channel) noexcept override;
+    double GetZScale(std::int32_t object, std::int32_t channel) noexcept override;
+    void SetXStep(std::int32_t object, std::int32_t channel, double value) noexcept override;
+    void SetYStep(std::int32_t object, std::int32_t channel, double value) noexcept override;
+    void SetZScale(std::int32_t object, std::int32_t channel, double value) noexcept override;
+    const char* GetXYUnit(std::int32_t object, std::int32_t channel) noexcept override;
+    const char* GetZUnit(std::int32_t object, std::int32_t channel) noexcept override;
+    void SetXYUnit(std::int32_t object, std::int32_t channel, const char* text) noexcept override;
+    void SetZUnit(std::int32_t object, std::int32_t channel, const char* text) noexcept override;
+    bool IsChannelLoaded(std::int32_t object, std::int32_t channel) noexcept override;
+    void UpdateChannelAndShow(std::int32_t object, std::int32_t channel) noexcept override;
+    void DoNothing() noexcept override;
+    void UpdateAll(std::int32_t object) noexcept override;
+    void UpdateChannel(std::int32_t object, std::int32_t channel) noexcept override;
+    std::int32_t NewStep(std::int32_t object, const char* name) noexcept override;
+    std::int32_t OpenFileDialog() noexcept override;
+    std::int32_t OpenFile(const char* path) noexcept override;
     std::int32_t AddChannel(std::int32_t object, std::int32_t channel, std::int32_t width,
-                            std::int32_t height, const char* name) override;
-    std::int32_t AddChannelLikeData(std::int32_t object, std::int32_t channel, const char* name) override;
-    void CloseObject(std::int32_t object) override;
-    void DeleteChannel(std::int32_t object, std::int32_t channel) override;
-    std::int32_t RequestStop() override;
-    std::int32_t FindFreeUserChannel(std::int32_t object) override;
-    TPlugInApplication GetApplication() override;
-    TPlugInPalette GetChannelPalette(std::int32_t object, std::int32_t channel) override;
-    double GetRawPerColour(std::int32_t object, std::int32_t channel) override;
+                            std::int32_t height, const char* name) noexcept override;
+    std::int32_t AddChannelLikeData(std::int32_t object, std::int32_t channel, const char* name) noexcept override;
+    void CloseObject(std::int32_t object) noexcept override;
+    void DeleteChannel(std::int32_t object, std::int32_t channel) noexcept override;
+    std::int32_t RequestStop() noexcept override;
+    std::int32_t FindFreeUserChannel(std::int32_t object) noexcept override;
+    TPlugInApplication GetApplication() noexcept override;
+    TPlugInPalette GetChannelPalette(std::int32_t object, std::int32_t channel) noexcept override;
+    double GetRawPerColour(std::int32_t object, std::int32_t channel) noexcept override;
 
 private:
     //! Marks the plug-in's code as running for the scope of one call into it or out of it.
@@ -121,6 +122,8 @@ private:
     //! The channel of an object, null for a bad object, a channel outside 0..29 or one the
     //! data set does not hold.
     TSPMData* ChannelOf(std::int32_t object, std::int32_t channel) const;
+    //! Makes room for one more object in both lists, so that the next AddObject cannot fail.
+    void ReserveObject();
     //! Appends an object with an empty lock mask; its index.
     std::int32_t AddObject(TObjectSPM* step);
     //! Forgets an object in place: its index stays taken and fails from now on.
@@ -129,6 +132,10 @@ private:
     std::int32_t CallDeleteData(std::int32_t object, std::int32_t channel);
     std::int32_t AddChannelTo(std::int32_t object, std::int32_t channel, std::int32_t width,
                               std::int32_t height, const char* name);
+    //! Runs change(step) on the object's step, as a call of the plug-in, when its data set is
+    //! in memory; nothing otherwise, and what it throws ends it there.
+    template <typename Change>
+    void ChangeStep(std::int32_t object, Change&& change) noexcept;
     //! The main window rebuilds its menus for its current step.
     void RebuildMainMenus();
 

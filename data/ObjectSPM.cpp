@@ -143,7 +143,10 @@ void TObjectSPM::CopyFromSource(TObjectSPM& source, const TRect32* cut)
     TSurfaceData* from = source.SurfaceData.get();
     if (!from)
         return;
+    // The source is held while it is copied, and let go also when the copy fails by an
+    // exception.
     from->Acquire();
+    const std::unique_ptr<TSurfaceData, void (*)(TSurfaceData*)> held(from, [](TSurfaceData* d) { d->Release(); });
     auto data = std::make_unique<TSurfaceData>(from->SourceFile);
     const bool ok = cut ? data->CropFrom(*from, cut->Left, cut->Top, cut->Right, cut->Bottom)
                         : data->CopyFrom(*from);
@@ -151,7 +154,6 @@ void TObjectSPM::CopyFromSource(TObjectSPM& source, const TRect32* cut)
         SurfaceData = std::move(data);
     FetchChannels();
     InitRectangles();
-    from->Release();
 }
 
 TObjectSPM::~TObjectSPM()

@@ -4,9 +4,11 @@
 #include <QMdiSubWindow>
 #include <QPointer>
 #include <algorithm>
+#include <memory>
 #include <vector>
 
 #include "app/Plugins.h"
+#include "platform/core/Guard.h"
 #include "platform/gui/MdiPlacement.h"
 #include "platform/plugin/PlugInDialogs.h"
 #include "plugins/kwt/KWTAnalysis.h"
@@ -59,47 +61,65 @@ void Show(TFKWTAnalysis* window, QWidget* mainWindow)
     }
 }
 
+// Deletes a window with the workspace's frame around it, when it has one.
+void Delete(TFKWTAnalysis* window)
+{
+    if (auto* child = qobject_cast<QMdiSubWindow*>(window->parentWidget()))
+        delete child;
+    else
+        delete window;
+}
+
 } // namespace
 
 std::int32_t StartPlugIn(IPlugIn* host, std::int32_t code, std::int32_t, std::int32_t channel)
 {
-    TLibrary& library = Library();
-    library.Host = host;
-    library.Channel = channel;
-    library.Code = code;
-    library.Object = 0; // the object the host names is not used: its current step is 0
-    if (!host)
-        return 0;
-    try {
-        // The program's application object serves every library of the process already.
-        if (!library.ApplicationTaken) {
-            host->GetApplication();
-            library.ApplicationTaken = true;
+    // Nothing escapes to the program, not even a failure of the message box.
+    platform::Guarded([&] {
+        TLibrary& library = Library();
+        library.Host = host;
+        library.Channel = channel;
+        library.Code = code;
+        library.Object = 0; // the object the host names is not used: its current step is 0
+        if (!host)
+            return;
+        try {
+            // The program's application object serves every library of the process already.
+            if (!library.ApplicationTaken) {
+                host->GetApplication();
+                library.ApplicationTaken = true;
+            }
+            auto* mainWindow = static_cast<QWidget*>(host->GetMainWindow());
+            Forget();
+            // Room first: a window that is shown is listed, so that the stop finds it; one
+            // that failed on the way is gone again.
+            library.AnalysisWindows.reserve(library.AnalysisWindows.size() + 1);
+            auto made = std::make_unique<TFKWTAnalysis>(host, channel);
+            QPointer<TFKWTAnalysis> window(made.get());
+            try {
+                Show(made.get(), mainWindow);
+            } catch (...) {
+                Delete(made.release());
+                throw;
+            }
+            library.AnalysisWindows.push_back(std::move(window));
+            made.release();
+        } catch (...) {
+            plugindialogs::ShowMessage(nullptr, "Exception in DLL module", "");
         }
-        auto* mainWindow = static_cast<QWidget*>(host->GetMainWindow());
-        auto* window = new TFKWTAnalysis(host, channel);
-        Show(window, mainWindow);
-        Forget();
-        library.AnalysisWindows.push_back(window);
-    } catch (...) {
-        plugindialogs::ShowMessage(nullptr, "Exception in DLL module", "");
-    }
+    });
     return 0;
 }
 
 void StopPlugIn()
 {
-    auto windows = std::move(Library().AnalysisWindows);
-    Library().AnalysisWindows.clear();
-    for (const QPointer<TFKWTAnalysis>& window : windows) {
-        if (!window)
-            continue;
-        auto* child = qobject_cast<QMdiSubWindow*>(window->parentWidget());
-        if (child)
-            delete child;
-        else
-            delete window.data();
-    }
+    platform::Guarded([] {
+        auto windows = std::move(Library().AnalysisWindows);
+        Library().AnalysisWindows.clear();
+        for (const QPointer<TFKWTAnalysis>& window : windows)
+            if (window)
+                Delete(window.data());
+    });
 }
 
 std::int32_t DeleteData(std::int32_t, std::int32_t)

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "app/Plugins.h"
+#include "platform/core/Guard.h"
 #include "plugins/quindle/DimentionForm.h"
 #include "plugins/quindle/Dialogs.h"
 #include "plugins/quindle/Multifractal.h"
@@ -109,10 +110,8 @@ std::int32_t StartPlugIn(IPlugIn* host, std::int32_t code, std::int32_t object, 
         mainWindow = static_cast<QWidget*>(host->GetMainWindow());
         Analyse(run, mainWindow);
     } catch (...) {
-        try {
-            ShowException(mainWindow);
-        } catch (...) {
-        }
+        // Nothing escapes to the program, not even a failure of the message box.
+        platform::Guarded([&] { ShowException(mainWindow); });
     }
     return 1;
 }

@@ -3,6 +3,7 @@
 #include <QWidget>
 
 #include "app/Plugins.h"
+#include "platform/core/Guard.h"
 #include "platform/plugin/PlugInDialogs.h"
 #include "plugins/travine/Main.h"
 
@@ -27,7 +28,8 @@ std::int32_t StartPlugIn(IPlugIn* host, std::int32_t, std::int32_t object, std::
         Dialogs().Exec(FMain);
         FMain.FormClose();
     } catch (...) {
-        ShowMessage(nullptr, "Exception in DLL module", "");
+        // Nothing escapes to the program, not even a failure of the message box.
+        platform::Guarded([] { ShowMessage(nullptr, "Exception in DLL module", ""); });
     }
     return 1;
 }

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "app/Plugins.h"
+#include "platform/plugin/PlugInDialogs.h"
 
 namespace plugintest {
 
@@ -75,6 +76,9 @@ public:
     std::vector<std::string> NewStepNames;
     //! GetXStep waits here (it may be called from a plug-in's worker thread).
     Gate StepGate;
+    //! The operation of this name throws after it has been logged (a failure inside the
+    //! host, as a host that lets an exception out would give it).
+    std::string Throws;
 
     //! The names of the calls, in order (from any thread).
     std::vector<std::string> Calls() const
@@ -193,12 +197,29 @@ public:
 private:
     void Log(const char* call)
     {
-        std::lock_guard lock(mutex_);
-        calls_.push_back(call);
+        {
+            std::lock_guard lock(mutex_);
+            calls_.push_back(call);
+        }
+        if (Throws == call)
+            throw std::runtime_error(call);
     }
 
     mutable std::mutex mutex_;
     std::vector<std::string> calls_;
+};
+
+//! The plug-ins' dialog service with message boxes that fail: each box is recorded, then
+//! throws. Installs itself while it lives.
+class ThrowingMessages : public plugindialogs::TDialogScript {
+public:
+    plugindialogs::TMessageAnswer Message(QWidget* owner, const std::string& text, const std::string& caption,
+                                          plugindialogs::TMessageIcon icon,
+                                          plugindialogs::TMessageButtons buttons) override
+    {
+        TDialogScript::Message(owner, text, caption, icon, buttons);
+        throw std::runtime_error("message box");
+    }
 };
 
 }  // namespace plugintest

@@ -118,6 +118,28 @@ TEST_F(KwtRun, AnExceptionIsShownAndTheAnswerIsStillZero)
     EXPECT_EQ(StartPlugIn(nullptr, 0, 0, 3), 0);
 }
 
+// A failure inside a host operation, whose message box fails in turn: the start still
+// answers 0 and lets nothing out to the program, and leaves no window behind.
+TEST_F(KwtRun, NothingEscapesTheStartNotEvenAFailingMessageBox)
+{
+    for (const char* call : {"GetMainWindow", "GetHeight", "GetZScale", "LockData"}) {
+        host.Throws = call;
+        plugintest::ThrowingMessages boxes;
+        std::int32_t answer = -1;
+        EXPECT_NO_THROW(answer = StartPlugIn(&host, 0, 0, 3)) << call;
+        EXPECT_EQ(answer, 0) << call;
+        EXPECT_EQ(boxes.Texts(), std::vector<std::string>{"Exception in DLL module"}) << call;
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(AnalysisWindowCount(), 0) << call;
+        EXPECT_TRUE(workspace->subWindowList().isEmpty()) << call;
+    }
+    // The library goes on.
+    host.Throws.clear();
+    EXPECT_EQ(StartPlugIn(&host, 0, 0, 3), 0);
+    EXPECT_EQ(AnalysisWindowCount(), 1);
+    EXPECT_TRUE(dialogs.Texts().empty());
+}
+
 // ---------------------------------------------------------------------------------------
 // The library itself, run by the program's plug-in manager from the Functions menu.
 

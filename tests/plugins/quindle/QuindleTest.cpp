@@ -229,6 +229,26 @@ TEST_F(QuindleRun, ExceptionsAreShownAndTheAnswerIsStillOne)
     EXPECT_EQ(dialogs.Texts(), (std::vector<std::string>{"Exception in DLL module", "Exception in DLL module"}));
 }
 
+// A failure inside a host operation, or in the worker, whose message box fails in turn:
+// the start still answers 1 and lets nothing out to the program.
+TEST_F(QuindleRun, NothingEscapesTheStartNotEvenAFailingMessageBox)
+{
+    for (const char* call : {"GetXYUnit", "GetMainWindow", "GetWidth", "LockData", "GetXStep"}) {
+        host.Throws = call;
+        plugintest::ThrowingMessages boxes;
+        // The progress dialog runs for real when the run gets that far.
+        boxes.Then(ProgressStep());
+        std::int32_t answer = -1;
+        EXPECT_NO_THROW(answer = Start()) << call;
+        EXPECT_EQ(answer, 1) << call;
+        // A failure in the worker is shown by the run, whose failing box is shown again by
+        // the start's own handler.
+        const std::size_t boxesShown = std::string(call) == "GetXStep" ? 2 : 1;
+        EXPECT_EQ(boxes.Texts(), std::vector<std::string>(boxesShown, "Exception in DLL module")) << call;
+        EXPECT_TRUE(shown.empty()) << call;
+    }
+}
+
 // ---------------------------------------------------------------------------------------
 // The library itself, run by the program's plug-in manager from the Functions menu.
 

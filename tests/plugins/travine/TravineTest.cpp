@@ -100,6 +100,27 @@ TEST_F(TravineRun, AnExceptionIsShownAndTheAnswerIsStillOne)
     EXPECT_TRUE(host.NewSteps.empty());
 }
 
+// A failure inside a host operation, or a refusal, whose message box fails in turn: the
+// start still answers 1 and lets nothing out to the program.
+TEST_F(TravineRun, NothingEscapesTheStartNotEvenAFailingMessageBox)
+{
+    for (const char* call : {"IsChannelLoaded", "GetMainWindow", "GetWidth", "LockData"}) {
+        host.Throws = call;
+        plugintest::ThrowingMessages boxes;
+        std::int32_t answer = -1;
+        EXPECT_NO_THROW(answer = Start()) << call;
+        EXPECT_EQ(answer, 1) << call;
+        EXPECT_EQ(boxes.Texts(), std::vector<std::string>{"Exception in DLL module"}) << call;
+        EXPECT_TRUE(boxes.Windows().empty()) << call;
+    }
+    host.Throws.clear();
+    host.Channels.erase(1);
+    plugintest::ThrowingMessages boxes;
+    EXPECT_NO_THROW(EXPECT_EQ(Start(), 1));
+    EXPECT_EQ(boxes.Texts(), (std::vector<std::string>{DataAbsent, "Exception in DLL module"}));
+    EXPECT_TRUE(host.NewSteps.empty());
+}
+
 // ---------------------------------------------------------------------------------------
 // The library itself, run by the program's plug-in manager from the Functions menu.
 
