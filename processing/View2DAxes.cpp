@@ -79,55 +79,43 @@ std::vector<TAxisItem> LayoutAxes(const TAxesInput& in)
     line(zx, top, zx + 5, top);
     text(zx + 10, top - fontSize, FormatText("%.*f", decimals, double(in.Max) * in.ZScale));
 
-    constexpr int maxTicks = 100000; // a guard only: the label step bounds the count
-    // X axis above the image, in micrometres.
+    // The X axis above the image and the Y axis left of it, in micrometres: ticks at every
+    // label step from 0, and the axis's end labelled when only the tick at 0 fits.
+    // `tick(offset, label, atEnd)` draws one tick at its pixel offset along the axis, or at
+    // the axis's end.
+    auto ticks = [&](double extent, int pixels, const auto& tick) {
+        const double m = AxisLabelStep(extent, pixels);
+        if (!(m > 0))
+            return;
+        const double per = pixels / extent;
+        constexpr int maxTicks = 100000; // a guard only: the label step bounds the count
+        int count = 0;
+        for (int k = 0; k < maxTicks; ++k, ++count) {
+            const double v = k * m;
+            if (!(v < extent))
+                break;
+            tick(v * per, FormatText("%.0f", v), false);
+        }
+        if (count == 1)
+            tick(0, FormatText("%.1f", extent), true);
+    };
     const double wx = double(in.Width) * in.XStep * 0.001;
     line(left, top - 5, right, top - 5);
-    if (const double m = AxisLabelStep(wx, right - left); m > 0) {
-        const double px = (right - left) / wx;
-        int ticks = 0;
-        for (int k = 0; k < maxTicks; ++k) {
-            const double v = k * m;
-            if (!(v < wx))
-                break;
-            const int x = Pixel(left + v * px);
-            line(x, top - 10, x, top - 5);
-            std::string label = FormatText("%.0f", v);
-            const int x0 = Pixel(left + v * px - 2 * Len(label));
-            text(x0, top - 20, std::move(label));
-            ++ticks;
-        }
-        if (ticks == 1) {
-            line(right, top - 10, right, top - 5);
-            std::string label = FormatText("%.1f", wx);
-            const int x0 = right - 2 * Len(label);
-            text(x0, top - 20, std::move(label));
-        }
-    }
-    // Y axis left of the image, values growing downwards from the top row.
+    ticks(wx, right - left, [&](double at, std::string label, bool end) {
+        const int x = end ? right : Pixel(left + at);
+        line(x, top - 10, x, top - 5);
+        const int x0 = end ? right - 2 * Len(label) : Pixel(left + at - 2 * Len(label));
+        text(x0, top - 20, std::move(label));
+    });
+    // Values grow downwards from the top row.
     const double hy = double(in.Height) * in.YStep * 0.001;
     line(left - 5, top, left - 5, bottom);
-    if (const double m = AxisLabelStep(hy, bottom - top); m > 0) {
-        const double py = (bottom - top) / hy;
-        int ticks = 0;
-        for (int k = 0; k < maxTicks; ++k) {
-            const double v = k * m;
-            if (!(v < hy))
-                break;
-            const int y = Pixel(top + v * py);
-            line(left - 10, y, left - 5, y);
-            std::string label = FormatText("%.0f", v);
-            const int x0 = left - 4 * Len(label) - 15;
-            text(x0, Pixel(top + v * py - fontSize), std::move(label));
-            ++ticks;
-        }
-        if (ticks == 1) {
-            line(left - 10, bottom, left - 5, bottom);
-            std::string label = FormatText("%.1f", hy);
-            const int x0 = left - 4 * Len(label) - 15;
-            text(x0, bottom - fontSize, std::move(label));
-        }
-    }
+    ticks(hy, bottom - top, [&](double at, std::string label, bool end) {
+        const int y = end ? bottom : Pixel(top + at);
+        line(left - 10, y, left - 5, y);
+        const int x0 = left - 4 * Len(label) - 15;
+        text(x0, end ? bottom - fontSize : Pixel(top + at - fontSize), std::move(label));
+    });
 
     // The matrix size and the captions; the halvings are integer divisions.
     std::string size = FormatText("Matrix size - %d x %d", in.Width, in.Height);
