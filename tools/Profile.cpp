@@ -104,6 +104,7 @@ TProfileForm::TProfileForm(TObjectSPM* step, int channel, int x1, int y1, int x2
                 SetSegment(s);
                 Update();
             },
+            // Another window took the view: the segment went from it, and the pane hides.
             [this] { CoordinatesPanel->hide(); }}),
       step_(step)
 {
@@ -1185,38 +1186,12 @@ void TProfileForm::HookView(bool on)
         Grip.Release();
 }
 
-void TProfileForm::ViewMouseDown(QObject*, platform::TMouseButton, platform::TShiftState, int x, int y)
-{
-    Grip.MouseDown(x, y);
-}
-
 void TProfileForm::SetSegment(const TSegment& s)
 {
     X1 = s.X1;
     Y1 = s.Y1;
     X2 = s.X2;
     Y2 = s.Y2;
-}
-
-void TProfileForm::ViewMouseMove(QObject*, platform::TShiftState shift, int x, int y)
-{
-    Grip.MouseMove(shift, x, y);
-}
-
-void TProfileForm::ViewMouseUp(QObject*, platform::TMouseButton, platform::TShiftState, int, int)
-{
-    Grip.MouseUp();
-}
-
-void TProfileForm::ViewRepainted(QObject*)
-{
-    Grip.Repainted();
-}
-
-void TProfileForm::ViewToolChanged(QWidget* window)
-{
-    // Another window took the view: the segment goes from it and the pane hides.
-    Grip.ToolChanged(window);
 }
 
 void TProfileForm::DrawSegmentOnView()

@@ -142,13 +142,6 @@ public:
     void HookView(bool on);
     //! Lets go of the step: the view's hooks, the step's lists and the data set.
     void LeaveStep();
-    void ViewMouseDown(QObject* sender, platform::TMouseButton button, platform::TShiftState shift,
-                       int x, int y);
-    void ViewMouseMove(QObject* sender, platform::TShiftState shift, int x, int y);
-    void ViewMouseUp(QObject* sender, platform::TMouseButton button, platform::TShiftState shift,
-                     int x, int y);
-    void ViewRepainted(QObject* sender);
-    void ViewToolChanged(QWidget* window);
     //! The segment, its handles and the marker squares on the view, in inverting mode (a
     //! second call with the same state erases them); only while the pane is visible.
     void DrawSegmentOnView();
