@@ -109,6 +109,8 @@ TProfileForm::TProfileForm(TObjectSPM* step, int channel, int x1, int y1, int x2
       step_(step)
 {
     setObjectName("ProfileForm");
+    Graphs[0].Enabled = true;
+    Graphs[1].Color = platform::clBlue;
     Channel = static_cast<std::int8_t>(channel);
     if (x1 > x2) {
         std::swap(x1, x2);
@@ -125,9 +127,10 @@ TProfileForm::TProfileForm(TObjectSPM* step, int channel, int x1, int y1, int x2
         if (DataSet)
             DataSet->Acquire();
         // Fetched after the acquire: a reload replaces the channel objects.
-        GraphChannel[0] = DataSet ? DataSet->Channel(channel) : nullptr;
+        Graphs[0].Channel = DataSet ? DataSet->Channel(channel) : nullptr;
     }
-    Swatch = {TopographyImage, PhaseImage};
+    Graphs[0].Swatch = TopographyImage;
+    Graphs[1].Swatch = PhaseImage;
 
     mdi_ = std::make_unique<TMdiChild>(this, area, [this] { FormActivate(); });
     InstallKeyPreview(this, [this](QKeyEvent* e) { return FormKeyDown(e->key(), e->modifiers()); });
@@ -138,9 +141,10 @@ TProfileForm::~TProfileForm()
 {
     destroying_ = true;
     LeaveStep();
-    Buffer = {};
-    TiltedSamples = {};
-    Bookmarks = {};
+    for (TProfileGraph& graph : Graphs)
+        graph.Buffer = {}, graph.TiltedSamples = {};
+    for (TProfileGraph& graph : Graphs)
+        graph.Bookmarks.reset();
     WorkBitmap.reset();
     mdi_->Release();
 }
@@ -345,12 +349,12 @@ void TProfileForm::FormCreate()
     if (QMdiSubWindow* frame = Frame())
         frame->adjustSize();
 
-    CurrentChannel = GraphChannel[0];
+    CurrentChannel = Graphs[0].Channel;
     ProfileWidth = CurrentChannel ? CurrentChannel->Header.Width : 0;
     ProfileHeight = CurrentChannel ? CurrentChannel->Header.Height : 0;
     BufferLength = std::max(ProfileWidth, ProfileHeight) + 1;
-    for (auto& b : Buffer)
-        b.assign(std::size_t(BufferLength), 0.f);
+    for (TProfileGraph& graph : Graphs)
+        graph.Buffer.assign(std::size_t(BufferLength), 0.f);
     // The segment belongs to the window's channel: a stored segment of another grid is
     // brought onto it.
     const TSegment fitted = processing::FitSegment(Segment(), ProfileWidth, ProfileHeight);
@@ -361,9 +365,9 @@ void TProfileForm::FormCreate()
     ShowCoordinates();
 
     FillChoosers();
-    if (GraphChannel[0])
+    if (Graphs[0].Channel)
         for (int i = 0; i < cbFirstGraph->count(); ++i)
-            if (cbFirstGraph->itemData(i).toByteArray().toStdString() == GraphChannel[0]->Name) {
+            if (cbFirstGraph->itemData(i).toByteArray().toStdString() == Graphs[0].Channel->Name) {
                 cbFirstGraph->setCurrentIndex(i);
                 break;
             }
@@ -378,8 +382,8 @@ void TProfileForm::FormCreate()
     WorkBitmap = std::make_unique<platform::TBitmap>();
     Image->Background()->SetSize(Image->width(), Image->height());
     Canvas = Image->Background()->Canvas();
-    Bookmarks[0] = std::make_unique<TBookmarks>(0, this, Canvas);
-    Bookmarks[1] = std::make_unique<TBookmarks>(1, this, Canvas);
+    Graphs[0].Bookmarks = std::make_unique<TBookmarks>(0, this, Canvas);
+    Graphs[1].Bookmarks = std::make_unique<TBookmarks>(1, this, Canvas);
     cbFirstGraphChange(cbFirstGraph);
     SegmentDrag = {};
     DrawSegmentOnView();
@@ -471,14 +475,14 @@ void TProfileForm::Update()
 {
     ShowCoordinates();
     for (int g = 0; g < 2; ++g) {
-        Bookmarks[std::size_t(g)]->ClearAll();
-        if (GraphEnabled[std::size_t(g)])
+        Graphs[std::size_t(g)].Bookmarks->ClearAll();
+        if (Graphs[std::size_t(g)].Enabled)
             Sample(g);
     }
     // A graph sampled anew has its tilt again: remove it where the box asks for it.
     for (QCheckBox* box : {cbEliminateTilt1, cbEliminateTilt2}) {
         const int g = box == cbEliminateTilt2 ? 1 : 0;
-        if (box->isChecked() && GraphEnabled[std::size_t(g)])
+        if (box->isChecked() && Graphs[std::size_t(g)].Enabled)
             ApplyTilt(g, true);
     }
     const int last = std::max(PointCount - 1, 0);
@@ -544,14 +548,14 @@ void TProfileForm::RefreshChannels()
             cbSecondGraph->setCurrentIndex(0);
     }
     // A graph whose channel has gone is switched off: no pointer to a freed channel stays.
-    GraphChannel[0] = ChannelNamedBy(cbFirstGraph, DataSet);
-    GraphEnabled[0] = GraphChannel[0] != nullptr;
-    GraphChannel[1] = cbSecondGraph->currentIndex() < 1 ? nullptr : ChannelNamedBy(cbSecondGraph, DataSet);
-    GraphEnabled[1] = GraphChannel[1] != nullptr;
-    rbActivate1->setEnabled(GraphEnabled[0]);
-    rbActivate2->setEnabled(GraphEnabled[1]);
+    Graphs[0].Channel = ChannelNamedBy(cbFirstGraph, DataSet);
+    Graphs[0].Enabled = Graphs[0].Channel != nullptr;
+    Graphs[1].Channel = cbSecondGraph->currentIndex() < 1 ? nullptr : ChannelNamedBy(cbSecondGraph, DataSet);
+    Graphs[1].Enabled = Graphs[1].Channel != nullptr;
+    rbActivate1->setEnabled(Graphs[0].Enabled);
+    rbActivate2->setEnabled(Graphs[1].Enabled);
     const int other = 1 - ActiveGraph;
-    if (!GraphEnabled[std::size_t(ActiveGraph)] && GraphEnabled[std::size_t(other)]) {
+    if (!Graphs[std::size_t(ActiveGraph)].Enabled && Graphs[std::size_t(other)].Enabled) {
         ActiveGraph = static_cast<std::int16_t>(other);
         (other ? rbActivate2 : rbActivate1)->setChecked(true);
     }
@@ -593,16 +597,16 @@ void TProfileForm::cbFirstGraphChange(QComboBox* sender)
     if (channel) {
         own->setEnabled(true);
         own->setChecked(true);
-        GraphChannel[std::size_t(g)] = channel;
+        Graphs[std::size_t(g)].Channel = channel;
         Sample(g);
         // A graph sampled anew has its tilt again.
         if ((g ? cbEliminateTilt2 : cbEliminateTilt1)->isChecked())
             ApplyTilt(g, true);
-        GraphEnabled[std::size_t(g)] = true;
+        Graphs[std::size_t(g)].Enabled = true;
     } else {
         other->setChecked(true);
         own->setEnabled(false);
-        GraphEnabled[std::size_t(g)] = false;
+        Graphs[std::size_t(g)].Enabled = false;
         passed = other;
     }
     rbActivate1Click(passed);
@@ -632,17 +636,17 @@ void TProfileForm::Activate(int g)
 void TProfileForm::rbActivate1Click(QRadioButton* sender)
 {
     const int g = sender == rbActivate2 ? 1 : 0;
-    if (GraphEnabled[std::size_t(g)])
+    if (Graphs[std::size_t(g)].Enabled)
         Activate(g);
 }
 
 void TProfileForm::PhaseImageDblClick(QObject* sender)
 {
     const std::size_t g = sender == PhaseImage ? 1 : 0;
-    ColorDialog.Color = GraphColor[g];
+    ColorDialog.Color = Graphs[g].Color;
     if (!platform::ColorDialogs().Run(ColorDialog))
         return;
-    GraphColor[g] = ColorDialog.Color & 0xFFFFFF;
+    Graphs[g].Color = ColorDialog.Color & 0xFFFFFF;
     Redraw();
     PaintSwatches();
 }
@@ -651,7 +655,7 @@ void TProfileForm::PhaseImageMouseUp(QObject* sender, platform::TMouseButton, pl
                                      int, int)
 {
     const int g = sender == PhaseImage ? 1 : 0;
-    if (!GraphEnabled[std::size_t(g)])
+    if (!Graphs[std::size_t(g)].Enabled)
         return;
     QRadioButton* radio = g ? rbActivate2 : rbActivate1;
     radio->setChecked(true);
@@ -661,39 +665,39 @@ void TProfileForm::PhaseImageMouseUp(QObject* sender, platform::TMouseButton, pl
 void TProfileForm::cbNormalize1Click()
 {
     Redraw();
-    Bookmarks[0]->Relabel();
+    Graphs[0].Bookmarks->Relabel();
 }
 
 void TProfileForm::cbNormalize2Click()
 {
     Redraw();
-    Bookmarks[1]->Relabel();
+    Graphs[1].Bookmarks->Relabel();
 }
 
 void TProfileForm::ApplyTilt(int g, bool on)
 {
     const std::size_t k = std::size_t(g);
     const int n = std::clamp(PointCount, 0, BufferLength);
-    CurrentBuffer = Buffer[k].data();
+    CurrentBuffer = Graphs[k].Buffer.data();
     if (on) {
-        TiltedSamples[k].assign(Buffer[k].begin(), Buffer[k].begin() + n);
-        processing::EliminateTilt(Buffer[k].data(), n, Slope[k]);
-        SavedSlope[k] = Slope[k];
-        Slope[k] = 0;
+        Graphs[k].TiltedSamples.assign(Graphs[k].Buffer.begin(), Graphs[k].Buffer.begin() + n);
+        processing::EliminateTilt(Graphs[k].Buffer.data(), n, Graphs[k].Slope);
+        Graphs[k].SavedSlope = Graphs[k].Slope;
+        Graphs[k].Slope = 0;
     } else {
-        Slope[k] = SavedSlope[k];
-        if (int(TiltedSamples[k].size()) == n) {
+        Graphs[k].Slope = Graphs[k].SavedSlope;
+        if (int(Graphs[k].TiltedSamples.size()) == n) {
             // The samples exactly as they were before the tilt went.
-            std::copy(TiltedSamples[k].begin(), TiltedSamples[k].end(), Buffer[k].begin());
+            std::copy(Graphs[k].TiltedSamples.begin(), Graphs[k].TiltedSamples.end(), Graphs[k].Buffer.begin());
         } else {
             for (int i = 0; i < n; ++i)
-                Buffer[k][std::size_t(i)] = static_cast<float>(Buffer[k][std::size_t(i)] + i * Slope[k]);
+                Graphs[k].Buffer[std::size_t(i)] = static_cast<float>(Graphs[k].Buffer[std::size_t(i)] + i * Graphs[k].Slope);
         }
-        TiltedSamples[k].clear();
+        Graphs[k].TiltedSamples.clear();
     }
-    const processing::TProfileRange range = processing::ProfileRange(Buffer[k].data(), n);
-    GraphMin[k] = range.Min;
-    GraphMax[k] = range.Max;
+    const processing::TProfileRange range = processing::ProfileRange(Graphs[k].Buffer.data(), n);
+    Graphs[k].Min = range.Min;
+    Graphs[k].Max = range.Max;
 }
 
 void TProfileForm::cbEliminateTilt1Click(QCheckBox* sender)
@@ -718,8 +722,8 @@ void TProfileForm::SetTwoMarkers(bool on)
 
 void TProfileForm::btBookmarkClick()
 {
-    TBookmarks& marks = *Bookmarks[std::size_t(ActiveGraph)];
-    if (PointCount < 1 || !GraphEnabled[std::size_t(ActiveGraph)])
+    TBookmarks& marks = *Graphs[std::size_t(ActiveGraph)].Bookmarks;
+    if (PointCount < 1 || !Graphs[std::size_t(ActiveGraph)].Enabled)
         return;
     LastMarker = std::clamp(LastMarker, 0, PointCount - 1);
     marks.DrawMark(marks.Add(LastMarker));
@@ -727,7 +731,7 @@ void TProfileForm::btBookmarkClick()
 
 void TProfileForm::btnCalibrateClick()
 {
-    const TBookmarks& marks = *Bookmarks[std::size_t(ActiveGraph)];
+    const TBookmarks& marks = *Graphs[std::size_t(ActiveGraph)].Bookmarks;
     if (marks.Count() < 2)
         return;
     std::vector<int> indexes;
@@ -760,8 +764,8 @@ int TProfileForm::PixelRowOf(double u) const
 void TProfileForm::Sample(int g)
 {
     const std::size_t k = std::size_t(g);
-    CurrentChannel = GraphChannel[k];
-    CurrentBuffer = Buffer[k].data();
+    CurrentChannel = Graphs[k].Channel;
+    CurrentBuffer = Graphs[k].Buffer.data();
     int n = 0;
     if (CurrentChannel && BufferLength > 0) {
         CurrentChannel->Lock();
@@ -773,33 +777,33 @@ void TProfileForm::Sample(int g)
     if (n < 1) {
         // Nothing to read: one zero sample rather than a read past the buffer.
         n = 1;
-        if (!Buffer[k].empty())
-            Buffer[k][0] = 0;
+        if (!Graphs[k].Buffer.empty())
+            Graphs[k].Buffer[0] = 0;
     }
     PointCount = n;
     const processing::TProfileRange range = processing::ProfileRange(CurrentBuffer, n);
-    GraphMin[k] = range.Min;
-    GraphMax[k] = range.Max;
+    Graphs[k].Min = range.Min;
+    Graphs[k].Max = range.Max;
     const processing::TProfileLine line = processing::FitProfileLine(CurrentBuffer, n);
-    Slope[k] = line.Slope;
-    Intercept[k] = line.Intercept;
-    TiltedSamples[k].clear();
+    Graphs[k].Slope = line.Slope;
+    Graphs[k].Intercept = line.Intercept;
+    Graphs[k].TiltedSamples.clear();
 }
 
 double TProfileForm::GraphValue(int g, int i) const
 {
     const std::size_t k = std::size_t(g);
-    if (i < 0 || std::size_t(i) >= Buffer[k].size())
+    if (i < 0 || std::size_t(i) >= Graphs[k].Buffer.size())
         return 0;
     const bool normalised = (g ? cbNormalize2 : cbNormalize1)->isChecked();
-    return normalised ? Buffer[k][std::size_t(i)] - GraphMin[k] : Buffer[k][std::size_t(i)];
+    return normalised ? Graphs[k].Buffer[std::size_t(i)] - Graphs[k].Min : Graphs[k].Buffer[std::size_t(i)];
 }
 
 float TProfileForm::GraphSpan(int g) const
 {
     const std::size_t k = std::size_t(g);
     const bool normalised = (g ? cbNormalize2 : cbNormalize1)->isChecked();
-    const float span = static_cast<float>(normalised ? GraphMax[k] - GraphMin[k] : GraphMax[k]);
+    const float span = static_cast<float>(normalised ? Graphs[k].Max - Graphs[k].Min : Graphs[k].Max);
     return span == 0 ? 1.f : span;
 }
 
@@ -807,7 +811,7 @@ void TProfileForm::Redraw()
 {
     if (!WorkBitmap)
         return;
-    CurrentChannel = GraphChannel[0] ? GraphChannel[0] : GraphChannel[1];
+    CurrentChannel = Graphs[0].Channel ? Graphs[0].Channel : Graphs[1].Channel;
     const int w = Image->width();
     const int h = GraphHeight();
     WorkBitmap->SetSize(w, h);
@@ -845,7 +849,7 @@ void TProfileForm::Redraw()
         }
     }
     for (int g = 0; g < 2; ++g)
-        if (GraphEnabled[std::size_t(g)])
+        if (Graphs[std::size_t(g)].Enabled)
             DrawGraph(g);
     PaintPicture();
 }
@@ -853,27 +857,27 @@ void TProfileForm::Redraw()
 void TProfileForm::DrawGraph(int g)
 {
     const std::size_t k = std::size_t(g);
-    TSPMData* channel = GraphChannel[k];
+    TSPMData* channel = Graphs[k].Channel;
     if (!channel || !WorkBitmap)
         return;
     CurrentChannel = channel;
-    CurrentBuffer = Buffer[k].data();
-    CurrentTop = GraphMax[k];
+    CurrentBuffer = Graphs[k].Buffer.data();
+    CurrentTop = Graphs[k].Max;
     const bool normalised = (g ? cbNormalize2 : cbNormalize1)->isChecked();
     if (normalised) {
-        Offset[k] = static_cast<float>(-GraphMin[k]);
-        Base = GraphMin[k];
+        Graphs[k].Offset = static_cast<float>(-Graphs[k].Min);
+        Base = Graphs[k].Min;
     } else {
-        Offset[k] = static_cast<float>(channel->Header.Min);
+        Graphs[k].Offset = static_cast<float>(channel->Header.Min);
         Base = 0;
     }
     const int w = WorkBitmap->Width();
     const int h = WorkBitmap->Height();
     const int bottom = h - MarginBottom;
     ZPixelsPerUnit = (h - MarginBottom - 40) / double(GraphSpan(g));
-    const bool right = g == 1 && GraphEnabled[0] && GraphEnabled[1];
+    const bool right = g == 1 && Graphs[0].Enabled && Graphs[1].Enabled;
     const int xa = right ? w - MarginLeft : MarginLeft;
-    const platform::TColor colour = GraphColor[k];
+    const platform::TColor colour = Graphs[k].Color;
 
     platform::TCanvas* c = WorkBitmap->Canvas();
     SetPen(c, colour);
@@ -885,9 +889,9 @@ void TProfileForm::DrawGraph(int g)
 
     SetFont(c, 7, false, colour);
     const double zScale = channel->Header.ZScale;
-    const auto labels = processing::HeightLabels((Base + Offset[k]) * zScale,
-                                                 ((CurrentTop + Base) * 0.5 + Offset[k]) * zScale,
-                                                 (GraphMax[k] + Offset[k]) * zScale);
+    const auto labels = processing::HeightLabels((Base + Graphs[k].Offset) * zScale,
+                                                 ((CurrentTop + Base) * 0.5 + Graphs[k].Offset) * zScale,
+                                                 (Graphs[k].Max + Graphs[k].Offset) * zScale);
     const double span = GraphSpan(g);
     const int rows[3] = {bottom - 6, PixelRowOf(span * 0.5) - 8, PixelRowOf(span) - 10};
     for (int i = 0; i < 3; ++i) {
@@ -900,9 +904,9 @@ void TProfileForm::DrawGraph(int g)
         c->LineTo(xa + 5, y);
     }
     if ((g ? cbShowMidLine2 : cbShowMidLine1)->isChecked()) {
-        const double at0 = Intercept[k] + (normalised ? Offset[k] : 0);
+        const double at0 = Graphs[k].Intercept + (normalised ? Graphs[k].Offset : 0);
         c->MoveTo(MarginLeft, PixelRowOf(at0));
-        c->LineTo(w - MarginLeft, processing::PixelCoordinate(bottom - PointCount * Slope[k] * ZPixelsPerUnit -
+        c->LineTo(w - MarginLeft, processing::PixelCoordinate(bottom - PointCount * Graphs[k].Slope * ZPixelsPerUnit -
                                                               at0 * ZPixelsPerUnit));
     }
     std::vector<platform::TPoint> points;
@@ -923,8 +927,8 @@ void TProfileForm::PaintPicture()
     SetPen(Canvas, platform::clBlack);
     Canvas->Draw(0, 0, WorkBitmap.get());
     for (int g = 0; g < 2; ++g)
-        if (GraphEnabled[std::size_t(g)])
-            Bookmarks[std::size_t(g)]->DrawAll();
+        if (Graphs[std::size_t(g)].Enabled)
+            Graphs[std::size_t(g)].Bookmarks->DrawAll();
     DrawMarker1();
     DrawMarker2();
     DrawStatusLine();
@@ -934,7 +938,7 @@ void TProfileForm::PaintPicture()
 void TProfileForm::PaintSwatches()
 {
     for (std::size_t g = 0; g < 2; ++g) {
-        TZtImage* s = Swatch[g];
+        TZtImage* s = Graphs[g].Swatch;
         if (!s)
             continue;
         platform::TBitmap* picture = s->Background();
@@ -942,7 +946,7 @@ void TProfileForm::PaintSwatches()
         platform::TCanvas* c = picture->Canvas();
         SetPen(c, platform::clBlack);
         c->Brush.Style = platform::bsSolid;
-        c->Brush.Color = GraphColor[g];
+        c->Brush.Color = Graphs[g].Color;
         c->Rectangle(0, 0, picture->Width(), picture->Height());
         s->Display();
     }
@@ -968,7 +972,7 @@ void MarkerFigure(platform::TCanvas* c, platform::TColor colour, int x, int axis
 void TProfileForm::DrawMarker1()
 {
     const std::size_t a = std::size_t(ActiveGraph);
-    if (!Canvas || !(GraphEnabled[0] || GraphEnabled[1]) || !GraphEnabled[a])
+    if (!Canvas || !(Graphs[0].Enabled || Graphs[1].Enabled) || !Graphs[a].Enabled)
         return;
     const int h = GraphHeight();
     ZPixelsPerUnit = (h - MarginBottom - 40) / double(GraphSpan(ActiveGraph));
@@ -979,7 +983,7 @@ void TProfileForm::DrawMarker1()
 void TProfileForm::DrawMarker2()
 {
     const std::size_t a = std::size_t(ActiveGraph);
-    if (!Canvas || !TwoMarkers || !(GraphEnabled[0] || GraphEnabled[1]) || !GraphEnabled[a])
+    if (!Canvas || !TwoMarkers || !(Graphs[0].Enabled || Graphs[1].Enabled) || !Graphs[a].Enabled)
         return;
     const int h = GraphHeight();
     ZPixelsPerUnit = (h - MarginBottom - 40) / double(GraphSpan(ActiveGraph));
@@ -991,33 +995,33 @@ std::string TProfileForm::StatusLineText()
 {
     const std::size_t a = std::size_t(ActiveGraph);
     const std::size_t o = 1 - a;
-    CurrentChannel = GraphChannel[a];
+    CurrentChannel = Graphs[a].Channel;
     const auto sampleAt = [&](std::size_t g, int i) -> double {
-        return i >= 0 && std::size_t(i) < Buffer[g].size() ? Buffer[g][std::size_t(i)] : 0.0;
+        return i >= 0 && std::size_t(i) < Graphs[g].Buffer.size() ? Graphs[g].Buffer[std::size_t(i)] : 0.0;
     };
     const auto zOf = [&](std::size_t g) {
-        const double scale = ZScaleOf(GraphChannel[g]);
+        const double scale = ZScaleOf(Graphs[g].Channel);
         if (TwoMarkers)
             return std::fabs(std::trunc(sampleAt(g, Marker1) - sampleAt(g, Marker2))) * scale;
-        return (sampleAt(g, Marker1) + Offset[g]) * scale;
+        return (sampleAt(g, Marker1) + Graphs[g].Offset) * scale;
     };
     processing::TProfileStatus s;
     s.Segment = Segment();
-    s.AnyGraph = GraphEnabled[0] || GraphEnabled[1];
+    s.AnyGraph = Graphs[0].Enabled || Graphs[1].Enabled;
     s.ChannelName = ChannelSlotName(CurrentChannel);
     s.XYUnit = XYUnitOf(CurrentChannel);
     s.ZUnit = ZUnitOf(CurrentChannel);
     s.X = (TwoMarkers ? std::abs(Marker1 - Marker2) : Marker1) * LengthPerPoint;
     s.Z = zOf(a);
-    s.OtherShown = GraphEnabled[o];
+    s.OtherShown = Graphs[o].Enabled;
     s.OtherZ = zOf(o);
-    s.OtherZUnit = ZUnitOf(GraphChannel[o]);
-    s.MidLine1 = GraphEnabled[0] && cbShowMidLine1->isChecked();
-    s.MidLine1Z = (Intercept[0] + Offset[0]) * ZScaleOf(GraphChannel[0]);
-    s.MidLine1Unit = ZUnitOf(GraphChannel[0]);
-    s.MidLine2 = GraphEnabled[1] && cbShowMidLine2->isChecked();
-    s.MidLine2Z = (Intercept[1] + Offset[1]) * ZScaleOf(GraphChannel[1]);
-    s.MidLine2Unit = ZUnitOf(GraphChannel[1]);
+    s.OtherZUnit = ZUnitOf(Graphs[o].Channel);
+    s.MidLine1 = Graphs[0].Enabled && cbShowMidLine1->isChecked();
+    s.MidLine1Z = (Graphs[0].Intercept + Graphs[0].Offset) * ZScaleOf(Graphs[0].Channel);
+    s.MidLine1Unit = ZUnitOf(Graphs[0].Channel);
+    s.MidLine2 = Graphs[1].Enabled && cbShowMidLine2->isChecked();
+    s.MidLine2Z = (Graphs[1].Intercept + Graphs[1].Offset) * ZScaleOf(Graphs[1].Channel);
+    s.MidLine2Unit = ZUnitOf(Graphs[1].Channel);
     return processing::ProfileStatusText(s);
 }
 
@@ -1044,7 +1048,7 @@ void TProfileForm::FormMouseDown(QObject*, platform::TMouseButton button, platfo
                                  int x, int y)
 {
     for (int g = 0; g < 2; ++g)
-        if (Bookmarks[std::size_t(g)]->HitTest(button, x, y)) {
+        if (Graphs[std::size_t(g)].Bookmarks->HitTest(button, x, y)) {
             if (ActiveGraph != g)
                 Activate(g);
             DraggingBookmark = true;
@@ -1074,7 +1078,7 @@ void TProfileForm::MoveMarker(int which, int q)
 void TProfileForm::FormMouseMove(QObject*, platform::TShiftState shift, int x, int y)
 {
     if (DraggingBookmark) {
-        Bookmarks[std::size_t(ActiveGraph)]->DragTo(x, y);
+        Graphs[std::size_t(ActiveGraph)].Bookmarks->DragTo(x, y);
         PaintPicture();
         return;
     }
@@ -1097,9 +1101,9 @@ void TProfileForm::FormMouseUp(QObject*, platform::TMouseButton button, platform
 {
     if (button == platform::mbRight) {
         if (DraggingBookmark) {
-            if (Bookmarks[std::size_t(ActiveGraph)]->DeleteAt(x, y))
+            if (Graphs[std::size_t(ActiveGraph)].Bookmarks->DeleteAt(x, y))
                 PaintPicture();
-        } else if (GraphEnabled[std::size_t(1 - ActiveGraph)]) {
+        } else if (Graphs[std::size_t(1 - ActiveGraph)].Enabled) {
             Activate(1 - ActiveGraph);
         }
     }
