@@ -94,6 +94,7 @@ TProfileForm::TProfileForm(TObjectSPM* step, int channel, int x1, int y1, int x2
     Graphs[1].Swatch = PhaseImage;
 
     mdi_ = std::make_unique<TMdiChild>(this, area, [this] { FormActivate(); });
+    mdi_->FocusOnShow = false;
     InstallKeyPreview(this, [this](QKeyEvent* e) { return FormKeyDown(e->key(), e->modifiers()); });
     FormCreate();
 }

@@ -255,7 +255,6 @@ void TView2DForm::FormCreate()
 void TView2DForm::Show()
 {
     mdi_->Show();
-    setFocus();
 }
 
 // -------------------------------------------------------------------------------------
@@ -269,7 +268,6 @@ void TView2DForm::Refresh()
 void TView2DForm::Focus()
 {
     mdi_->Focus();
-    setFocus();
 }
 
 void TView2DForm::CloseWindow()
