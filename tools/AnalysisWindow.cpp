@@ -73,13 +73,11 @@ void TAnalysisWindow::closeEvent(QCloseEvent* event)
 void TAnalysisWindow::Show()
 {
     mdi_->Show();
-    setFocus();
 }
 
 void TAnalysisWindow::Focus()
 {
     mdi_->Focus();
-    setFocus();
 }
 
 void TAnalysisWindow::CloseWindow()

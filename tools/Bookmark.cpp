@@ -54,7 +54,7 @@ void TMark::Draw(platform::TCanvas* canvas, int graph)
     canvas->Pen.Mode = platform::pmCopy;
     canvas->MoveTo(PinX, PinY);
     canvas->LineTo(BoxLeft, BoxBottom - 1);
-    canvas->Pen.Color = Owner->GraphColor[std::size_t(graph)];
+    canvas->Pen.Color = Owner->Graphs[std::size_t(graph)].Color;
     canvas->Rectangle(BoxLeft, BoxTop, BoxRight, BoxBottom);
     canvas->TextOut(BoxLeft + 2, BoxTop + 1, XLabel);
     canvas->TextOut(BoxLeft + 2, BoxTop - canvas->Font.Height + 1, ZLabel);
@@ -79,14 +79,14 @@ TBookmarks::~TBookmarks() = default;
 std::string TBookmarks::ZLabelOf(int i) const
 {
     const std::size_t g = std::size_t(Graph);
-    if (i < 0 || std::size_t(i) >= Owner->Buffer[g].size())
+    if (i < 0 || std::size_t(i) >= Owner->Graphs[g].Buffer.size())
         return "";
-    const TSPMData* channel = Owner->GraphChannel[g];
+    const TSPMData* channel = Owner->Graphs[g].Channel;
     const double zScale = channel ? channel->Header.ZScale : 0;
     const std::string unit =
         channel ? FieldText(channel->Header.ZUnit, sizeof channel->Header.ZUnit) : "";
     return platform::FormatText("z=%.1f%s",
-                                (double(Owner->Buffer[g][std::size_t(i)]) + Owner->Offset[g]) * zScale,
+                                (double(Owner->Graphs[g].Buffer[std::size_t(i)]) + Owner->Graphs[g].Offset) * zScale,
                                 unit.c_str());
 }
 

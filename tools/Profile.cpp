@@ -45,45 +45,6 @@ constexpr int PanelHeight = 95;
 constexpr int PaneWidth = 150;
 constexpr int PaneHeight = 90;
 
-std::string ChannelSlotName(const TSPMData* channel)
-{
-    if (!channel || channel->Channel < 0 || channel->Channel >= ChannelCount)
-        return "";
-    return FieldText(ChannelNames[channel->Channel], sizeof ChannelNames[channel->Channel]);
-}
-
-std::string ZUnitOf(const TSPMData* channel)
-{
-    return channel ? FieldText(channel->Header.ZUnit, sizeof channel->Header.ZUnit) : "";
-}
-
-std::string XYUnitOf(const TSPMData* channel)
-{
-    return channel ? FieldText(channel->Header.XYUnit, sizeof channel->Header.XYUnit) : "";
-}
-
-double ZScaleOf(const TSPMData* channel)
-{
-    return channel ? channel->Header.ZScale : 0;
-}
-
-//! Puts the pen and brush of a canvas in a known state.
-void SetPen(platform::TCanvas* c, platform::TColor colour, platform::TPenMode mode = platform::pmCopy)
-{
-    c->Pen.Color = colour;
-    c->Pen.Mode = mode;
-    c->Pen.Width = 1;
-    c->Pen.Style = platform::psSolid;
-}
-
-void SetFont(platform::TCanvas* c, int points, bool bold, platform::TColor colour)
-{
-    c->Font.Name = "Arial";
-    c->Font.SetSize(points);
-    c->Font.Style = bold ? platform::fsBold : 0;
-    c->Font.Color = colour;
-}
-
 } // namespace
 
 // =====================================================================================
@@ -104,10 +65,13 @@ TProfileForm::TProfileForm(TObjectSPM* step, int channel, int x1, int y1, int x2
                 SetSegment(s);
                 Update();
             },
+            // Another window took the view: the segment went from it, and the pane hides.
             [this] { CoordinatesPanel->hide(); }}),
       step_(step)
 {
     setObjectName("ProfileForm");
+    Graphs[0].Enabled = true;
+    Graphs[1].Color = platform::clBlue;
     Channel = static_cast<std::int8_t>(channel);
     if (x1 > x2) {
         std::swap(x1, x2);
@@ -124,11 +88,13 @@ TProfileForm::TProfileForm(TObjectSPM* step, int channel, int x1, int y1, int x2
         if (DataSet)
             DataSet->Acquire();
         // Fetched after the acquire: a reload replaces the channel objects.
-        GraphChannel[0] = DataSet ? DataSet->Channel(channel) : nullptr;
+        Graphs[0].Channel = DataSet ? DataSet->Channel(channel) : nullptr;
     }
-    Swatch = {TopographyImage, PhaseImage};
+    Graphs[0].Swatch = TopographyImage;
+    Graphs[1].Swatch = PhaseImage;
 
     mdi_ = std::make_unique<TMdiChild>(this, area, [this] { FormActivate(); });
+    mdi_->FocusOnShow = false;
     InstallKeyPreview(this, [this](QKeyEvent* e) { return FormKeyDown(e->key(), e->modifiers()); });
     FormCreate();
 }
@@ -137,9 +103,10 @@ TProfileForm::~TProfileForm()
 {
     destroying_ = true;
     LeaveStep();
-    Buffer = {};
-    TiltedSamples = {};
-    Bookmarks = {};
+    for (TProfileGraph& graph : Graphs)
+        graph.Buffer = {}, graph.TiltedSamples = {};
+    for (TProfileGraph& graph : Graphs)
+        graph.Bookmarks.reset();
     WorkBitmap.reset();
     mdi_->Release();
 }
@@ -344,12 +311,12 @@ void TProfileForm::FormCreate()
     if (QMdiSubWindow* frame = Frame())
         frame->adjustSize();
 
-    CurrentChannel = GraphChannel[0];
+    CurrentChannel = Graphs[0].Channel;
     ProfileWidth = CurrentChannel ? CurrentChannel->Header.Width : 0;
     ProfileHeight = CurrentChannel ? CurrentChannel->Header.Height : 0;
     BufferLength = std::max(ProfileWidth, ProfileHeight) + 1;
-    for (auto& b : Buffer)
-        b.assign(std::size_t(BufferLength), 0.f);
+    for (TProfileGraph& graph : Graphs)
+        graph.Buffer.assign(std::size_t(BufferLength), 0.f);
     // The segment belongs to the window's channel: a stored segment of another grid is
     // brought onto it.
     const TSegment fitted = processing::FitSegment(Segment(), ProfileWidth, ProfileHeight);
@@ -360,9 +327,9 @@ void TProfileForm::FormCreate()
     ShowCoordinates();
 
     FillChoosers();
-    if (GraphChannel[0])
+    if (Graphs[0].Channel)
         for (int i = 0; i < cbFirstGraph->count(); ++i)
-            if (cbFirstGraph->itemData(i).toByteArray().toStdString() == GraphChannel[0]->Name) {
+            if (cbFirstGraph->itemData(i).toByteArray().toStdString() == Graphs[0].Channel->Name) {
                 cbFirstGraph->setCurrentIndex(i);
                 break;
             }
@@ -377,8 +344,8 @@ void TProfileForm::FormCreate()
     WorkBitmap = std::make_unique<platform::TBitmap>();
     Image->Background()->SetSize(Image->width(), Image->height());
     Canvas = Image->Background()->Canvas();
-    Bookmarks[0] = std::make_unique<TBookmarks>(0, this, Canvas);
-    Bookmarks[1] = std::make_unique<TBookmarks>(1, this, Canvas);
+    Graphs[0].Bookmarks = std::make_unique<TBookmarks>(0, this, Canvas);
+    Graphs[1].Bookmarks = std::make_unique<TBookmarks>(1, this, Canvas);
     cbFirstGraphChange(cbFirstGraph);
     SegmentDrag = {};
     DrawSegmentOnView();
@@ -437,22 +404,6 @@ void TProfileForm::resizeEvent(QResizeEvent* event)
     FormResize();
 }
 
-void TProfileForm::FormResize()
-{
-    if (!WorkBitmap)
-        return;
-    platform::TBitmap* background = Image->Background();
-    background->SetSize(Image->width(), Image->height());
-    platform::TCanvas* c = background->Canvas();
-    Image->BeginUpdate();
-    SetPen(c, platform::clBlack);
-    c->Brush.Style = platform::bsSolid;
-    c->Brush.Color = platform::clWhite;
-    c->Rectangle(0, 0, background->Width(), background->Height());
-    Image->EndUpdate();
-    Redraw();
-}
-
 bool TProfileForm::FormKeyDown(int key, Qt::KeyboardModifiers modifiers)
 {
     return mdi_->Key(key, modifiers, Image->Background());
@@ -470,14 +421,14 @@ void TProfileForm::Update()
 {
     ShowCoordinates();
     for (int g = 0; g < 2; ++g) {
-        Bookmarks[std::size_t(g)]->ClearAll();
-        if (GraphEnabled[std::size_t(g)])
+        Graphs[std::size_t(g)].Bookmarks->ClearAll();
+        if (Graphs[std::size_t(g)].Enabled)
             Sample(g);
     }
     // A graph sampled anew has its tilt again: remove it where the box asks for it.
     for (QCheckBox* box : {cbEliminateTilt1, cbEliminateTilt2}) {
         const int g = box == cbEliminateTilt2 ? 1 : 0;
-        if (box->isChecked() && GraphEnabled[std::size_t(g)])
+        if (box->isChecked() && Graphs[std::size_t(g)].Enabled)
             ApplyTilt(g, true);
     }
     const int last = std::max(PointCount - 1, 0);
@@ -521,7 +472,6 @@ TSPMData* ChannelNamedBy(const QComboBox* chooser, const TSurfaceData* data, int
 }
 
 } // namespace
-
 void TProfileForm::RefreshChannels()
 {
     if (step_ && step_->SurfaceData.get() != DataSet) {
@@ -543,14 +493,14 @@ void TProfileForm::RefreshChannels()
             cbSecondGraph->setCurrentIndex(0);
     }
     // A graph whose channel has gone is switched off: no pointer to a freed channel stays.
-    GraphChannel[0] = ChannelNamedBy(cbFirstGraph, DataSet);
-    GraphEnabled[0] = GraphChannel[0] != nullptr;
-    GraphChannel[1] = cbSecondGraph->currentIndex() < 1 ? nullptr : ChannelNamedBy(cbSecondGraph, DataSet);
-    GraphEnabled[1] = GraphChannel[1] != nullptr;
-    rbActivate1->setEnabled(GraphEnabled[0]);
-    rbActivate2->setEnabled(GraphEnabled[1]);
+    Graphs[0].Channel = ChannelNamedBy(cbFirstGraph, DataSet);
+    Graphs[0].Enabled = Graphs[0].Channel != nullptr;
+    Graphs[1].Channel = cbSecondGraph->currentIndex() < 1 ? nullptr : ChannelNamedBy(cbSecondGraph, DataSet);
+    Graphs[1].Enabled = Graphs[1].Channel != nullptr;
+    rbActivate1->setEnabled(Graphs[0].Enabled);
+    rbActivate2->setEnabled(Graphs[1].Enabled);
     const int other = 1 - ActiveGraph;
-    if (!GraphEnabled[std::size_t(ActiveGraph)] && GraphEnabled[std::size_t(other)]) {
+    if (!Graphs[std::size_t(ActiveGraph)].Enabled && Graphs[std::size_t(other)].Enabled) {
         ActiveGraph = static_cast<std::int16_t>(other);
         (other ? rbActivate2 : rbActivate1)->setChecked(true);
     }
@@ -592,16 +542,16 @@ void TProfileForm::cbFirstGraphChange(QComboBox* sender)
     if (channel) {
         own->setEnabled(true);
         own->setChecked(true);
-        GraphChannel[std::size_t(g)] = channel;
+        Graphs[std::size_t(g)].Channel = channel;
         Sample(g);
         // A graph sampled anew has its tilt again.
         if ((g ? cbEliminateTilt2 : cbEliminateTilt1)->isChecked())
             ApplyTilt(g, true);
-        GraphEnabled[std::size_t(g)] = true;
+        Graphs[std::size_t(g)].Enabled = true;
     } else {
         other->setChecked(true);
         own->setEnabled(false);
-        GraphEnabled[std::size_t(g)] = false;
+        Graphs[std::size_t(g)].Enabled = false;
         passed = other;
     }
     rbActivate1Click(passed);
@@ -631,17 +581,17 @@ void TProfileForm::Activate(int g)
 void TProfileForm::rbActivate1Click(QRadioButton* sender)
 {
     const int g = sender == rbActivate2 ? 1 : 0;
-    if (GraphEnabled[std::size_t(g)])
+    if (Graphs[std::size_t(g)].Enabled)
         Activate(g);
 }
 
 void TProfileForm::PhaseImageDblClick(QObject* sender)
 {
     const std::size_t g = sender == PhaseImage ? 1 : 0;
-    ColorDialog.Color = GraphColor[g];
+    ColorDialog.Color = Graphs[g].Color;
     if (!platform::ColorDialogs().Run(ColorDialog))
         return;
-    GraphColor[g] = ColorDialog.Color & 0xFFFFFF;
+    Graphs[g].Color = ColorDialog.Color & 0xFFFFFF;
     Redraw();
     PaintSwatches();
 }
@@ -650,7 +600,7 @@ void TProfileForm::PhaseImageMouseUp(QObject* sender, platform::TMouseButton, pl
                                      int, int)
 {
     const int g = sender == PhaseImage ? 1 : 0;
-    if (!GraphEnabled[std::size_t(g)])
+    if (!Graphs[std::size_t(g)].Enabled)
         return;
     QRadioButton* radio = g ? rbActivate2 : rbActivate1;
     radio->setChecked(true);
@@ -660,39 +610,39 @@ void TProfileForm::PhaseImageMouseUp(QObject* sender, platform::TMouseButton, pl
 void TProfileForm::cbNormalize1Click()
 {
     Redraw();
-    Bookmarks[0]->Relabel();
+    Graphs[0].Bookmarks->Relabel();
 }
 
 void TProfileForm::cbNormalize2Click()
 {
     Redraw();
-    Bookmarks[1]->Relabel();
+    Graphs[1].Bookmarks->Relabel();
 }
 
 void TProfileForm::ApplyTilt(int g, bool on)
 {
     const std::size_t k = std::size_t(g);
     const int n = std::clamp(PointCount, 0, BufferLength);
-    CurrentBuffer = Buffer[k].data();
+    CurrentBuffer = Graphs[k].Buffer.data();
     if (on) {
-        TiltedSamples[k].assign(Buffer[k].begin(), Buffer[k].begin() + n);
-        processing::EliminateTilt(Buffer[k].data(), n, Slope[k]);
-        SavedSlope[k] = Slope[k];
-        Slope[k] = 0;
+        Graphs[k].TiltedSamples.assign(Graphs[k].Buffer.begin(), Graphs[k].Buffer.begin() + n);
+        processing::EliminateTilt(Graphs[k].Buffer.data(), n, Graphs[k].Slope);
+        Graphs[k].SavedSlope = Graphs[k].Slope;
+        Graphs[k].Slope = 0;
     } else {
-        Slope[k] = SavedSlope[k];
-        if (int(TiltedSamples[k].size()) == n) {
+        Graphs[k].Slope = Graphs[k].SavedSlope;
+        if (int(Graphs[k].TiltedSamples.size()) == n) {
             // The samples exactly as they were before the tilt went.
-            std::copy(TiltedSamples[k].begin(), TiltedSamples[k].end(), Buffer[k].begin());
+            std::copy(Graphs[k].TiltedSamples.begin(), Graphs[k].TiltedSamples.end(), Graphs[k].Buffer.begin());
         } else {
             for (int i = 0; i < n; ++i)
-                Buffer[k][std::size_t(i)] = static_cast<float>(Buffer[k][std::size_t(i)] + i * Slope[k]);
+                Graphs[k].Buffer[std::size_t(i)] = static_cast<float>(Graphs[k].Buffer[std::size_t(i)] + i * Graphs[k].Slope);
         }
-        TiltedSamples[k].clear();
+        Graphs[k].TiltedSamples.clear();
     }
-    const processing::TProfileRange range = processing::ProfileRange(Buffer[k].data(), n);
-    GraphMin[k] = range.Min;
-    GraphMax[k] = range.Max;
+    const processing::TProfileRange range = processing::ProfileRange(Graphs[k].Buffer.data(), n);
+    Graphs[k].Min = range.Min;
+    Graphs[k].Max = range.Max;
 }
 
 void TProfileForm::cbEliminateTilt1Click(QCheckBox* sender)
@@ -717,8 +667,8 @@ void TProfileForm::SetTwoMarkers(bool on)
 
 void TProfileForm::btBookmarkClick()
 {
-    TBookmarks& marks = *Bookmarks[std::size_t(ActiveGraph)];
-    if (PointCount < 1 || !GraphEnabled[std::size_t(ActiveGraph)])
+    TBookmarks& marks = *Graphs[std::size_t(ActiveGraph)].Bookmarks;
+    if (PointCount < 1 || !Graphs[std::size_t(ActiveGraph)].Enabled)
         return;
     LastMarker = std::clamp(LastMarker, 0, PointCount - 1);
     marks.DrawMark(marks.Add(LastMarker));
@@ -726,7 +676,7 @@ void TProfileForm::btBookmarkClick()
 
 void TProfileForm::btnCalibrateClick()
 {
-    const TBookmarks& marks = *Bookmarks[std::size_t(ActiveGraph)];
+    const TBookmarks& marks = *Graphs[std::size_t(ActiveGraph)].Bookmarks;
     if (marks.Count() < 2)
         return;
     std::vector<int> indexes;
@@ -744,523 +694,10 @@ void TProfileForm::btCloseClick()
 }
 
 // =====================================================================================
-// Sampling and drawing
-
-int TProfileForm::GraphHeight() const
-{
-    return std::max(Image->height() - StatusHeight, 0);
-}
-
-int TProfileForm::PixelRowOf(double u) const
-{
-    return processing::PixelCoordinate(GraphHeight() - MarginBottom - u * ZPixelsPerUnit);
-}
-
-void TProfileForm::Sample(int g)
-{
-    const std::size_t k = std::size_t(g);
-    CurrentChannel = GraphChannel[k];
-    CurrentBuffer = Buffer[k].data();
-    int n = 0;
-    if (CurrentChannel && BufferLength > 0) {
-        CurrentChannel->Lock();
-        const processing::TMatrixView matrix{CurrentChannel->GetData(), CurrentChannel->Header.Width,
-                                             CurrentChannel->Header.Height, CurrentChannel->Header.Min};
-        n = processing::SampleProfile(matrix, Segment(), CurrentBuffer, BufferLength);
-        CurrentChannel->Unlock();
-    }
-    if (n < 1) {
-        // Nothing to read: one zero sample rather than a read past the buffer.
-        n = 1;
-        if (!Buffer[k].empty())
-            Buffer[k][0] = 0;
-    }
-    PointCount = n;
-    const processing::TProfileRange range = processing::ProfileRange(CurrentBuffer, n);
-    GraphMin[k] = range.Min;
-    GraphMax[k] = range.Max;
-    const processing::TProfileLine line = processing::FitProfileLine(CurrentBuffer, n);
-    Slope[k] = line.Slope;
-    Intercept[k] = line.Intercept;
-    TiltedSamples[k].clear();
-}
-
-double TProfileForm::GraphValue(int g, int i) const
-{
-    const std::size_t k = std::size_t(g);
-    if (i < 0 || std::size_t(i) >= Buffer[k].size())
-        return 0;
-    const bool normalised = (g ? cbNormalize2 : cbNormalize1)->isChecked();
-    return normalised ? Buffer[k][std::size_t(i)] - GraphMin[k] : Buffer[k][std::size_t(i)];
-}
-
-float TProfileForm::GraphSpan(int g) const
-{
-    const std::size_t k = std::size_t(g);
-    const bool normalised = (g ? cbNormalize2 : cbNormalize1)->isChecked();
-    const float span = static_cast<float>(normalised ? GraphMax[k] - GraphMin[k] : GraphMax[k]);
-    return span == 0 ? 1.f : span;
-}
-
-void TProfileForm::Redraw()
-{
-    if (!WorkBitmap)
-        return;
-    CurrentChannel = GraphChannel[0] ? GraphChannel[0] : GraphChannel[1];
-    const int w = Image->width();
-    const int h = GraphHeight();
-    WorkBitmap->SetSize(w, h);
-    const int n = PointCount;
-    PixelsPerPoint = n > 1 ? double(w - 2 * MarginLeft) / (n - 1) : 0;
-
-    platform::TCanvas* c = WorkBitmap->Canvas();
-    SetPen(c, platform::clBlack);
-    c->Brush.Style = platform::bsSolid;
-    c->Brush.Color = platform::clWhite;
-    c->Rectangle(0, 0, w, h);
-
-    SetPen(c, platform::clGray);
-    c->MoveTo(MarginLeft, h - MarginBottom);
-    c->LineTo(w - MarginLeft, h - MarginBottom);
-    SetFont(c, 8, true, platform::clBlack);
-    c->TextOut(w - MarginLeft / 2, h - MarginBottom + 3, "X");
-
-    // The distance axis in micrometres.
-    const double xStep = CurrentChannel ? CurrentChannel->Header.XStep : 0;
-    const double yStep = CurrentChannel ? CurrentChannel->Header.YStep : 0;
-    LengthPerPoint = n > 1 ? std::hypot((double(X2) - X1) * xStep, (double(Y2) - Y1) * yStep) / (n - 1) : 0;
-    const double length = (n - 1) * LengthPerPoint * 0.001;
-    const double perMicrometre = length > 0 ? (w - 2 * MarginLeft) / length : 0;
-    const double tick = processing::ProfileTickStep(length, w - 2 * MarginLeft);
-    SetFont(c, 7, false, platform::clBlack);
-    if (tick > 0) {
-        int drawn = 0;
-        for (double v = 0; v < length && drawn < 10000; v += tick, ++drawn) {
-            const int x = processing::PixelCoordinate(MarginLeft + v * perMicrometre);
-            c->MoveTo(x, h - MarginBottom);
-            c->LineTo(x, h - MarginBottom - 5);
-            const std::string label = platform::FormatText("%4.1f", v);
-            c->TextOut(x - 2 * int(label.size()), h - 16, label);
-        }
-    }
-    for (int g = 0; g < 2; ++g)
-        if (GraphEnabled[std::size_t(g)])
-            DrawGraph(g);
-    PaintPicture();
-}
-
-void TProfileForm::DrawGraph(int g)
-{
-    const std::size_t k = std::size_t(g);
-    TSPMData* channel = GraphChannel[k];
-    if (!channel || !WorkBitmap)
-        return;
-    CurrentChannel = channel;
-    CurrentBuffer = Buffer[k].data();
-    CurrentTop = GraphMax[k];
-    const bool normalised = (g ? cbNormalize2 : cbNormalize1)->isChecked();
-    if (normalised) {
-        Offset[k] = static_cast<float>(-GraphMin[k]);
-        Base = GraphMin[k];
-    } else {
-        Offset[k] = static_cast<float>(channel->Header.Min);
-        Base = 0;
-    }
-    const int w = WorkBitmap->Width();
-    const int h = WorkBitmap->Height();
-    const int bottom = h - MarginBottom;
-    ZPixelsPerUnit = (h - MarginBottom - 40) / double(GraphSpan(g));
-    const bool right = g == 1 && GraphEnabled[0] && GraphEnabled[1];
-    const int xa = right ? w - MarginLeft : MarginLeft;
-    const platform::TColor colour = GraphColor[k];
-
-    platform::TCanvas* c = WorkBitmap->Canvas();
-    SetPen(c, colour);
-    c->MoveTo(xa, 35);
-    c->LineTo(xa, bottom);
-    SetFont(c, 8, true, colour);
-    const std::string title = "Z, " + ZUnitOf(channel);
-    c->TextOut(right ? xa - 10 : xa - 5 - 6 * int(title.size()), MarginBottom / 2, title);
-
-    SetFont(c, 7, false, colour);
-    const double zScale = channel->Header.ZScale;
-    const auto labels = processing::HeightLabels((Base + Offset[k]) * zScale,
-                                                 ((CurrentTop + Base) * 0.5 + Offset[k]) * zScale,
-                                                 (GraphMax[k] + Offset[k]) * zScale);
-    const double span = GraphSpan(g);
-    const int rows[3] = {bottom - 6, PixelRowOf(span * 0.5) - 8, PixelRowOf(span) - 10};
-    for (int i = 0; i < 3; ++i) {
-        const std::string& text = labels[std::size_t(i)];
-        c->TextOut(right ? xa + 5 : xa - 5 - 4 * int(text.size()), rows[i], text);
-    }
-    for (int i = 0; i <= 10; ++i) {
-        const int y = processing::PixelCoordinate(bottom - i * (h - MarginBottom - 40) * 0.1);
-        c->MoveTo(xa, y);
-        c->LineTo(xa + 5, y);
-    }
-    if ((g ? cbShowMidLine2 : cbShowMidLine1)->isChecked()) {
-        const double at0 = Intercept[k] + (normalised ? Offset[k] : 0);
-        c->MoveTo(MarginLeft, PixelRowOf(at0));
-        c->LineTo(w - MarginLeft, processing::PixelCoordinate(bottom - PointCount * Slope[k] * ZPixelsPerUnit -
-                                                              at0 * ZPixelsPerUnit));
-    }
-    std::vector<platform::TPoint> points;
-    points.reserve(std::size_t(std::max(PointCount, 0)));
-    for (int i = 0; i < PointCount; ++i)
-        points.push_back({processing::PixelCoordinate(MarginLeft + i * PixelsPerPoint),
-                          PixelRowOf(GraphValue(g, i))});
-    if (points.size() == 1)
-        points.push_back({points[0].x + 1, points[0].y}); // one sample still shows
-    c->Polyline(points);
-}
-
-void TProfileForm::PaintPicture()
-{
-    if (!WorkBitmap || !Canvas)
-        return;
-    Image->BeginUpdate();
-    SetPen(Canvas, platform::clBlack);
-    Canvas->Draw(0, 0, WorkBitmap.get());
-    for (int g = 0; g < 2; ++g)
-        if (GraphEnabled[std::size_t(g)])
-            Bookmarks[std::size_t(g)]->DrawAll();
-    DrawMarker1();
-    DrawMarker2();
-    DrawStatusLine();
-    Image->EndUpdate();
-}
-
-void TProfileForm::PaintSwatches()
-{
-    for (std::size_t g = 0; g < 2; ++g) {
-        TZtImage* s = Swatch[g];
-        if (!s)
-            continue;
-        platform::TBitmap* picture = s->Background();
-        picture->SetSize(s->width(), s->height());
-        platform::TCanvas* c = picture->Canvas();
-        SetPen(c, platform::clBlack);
-        c->Brush.Style = platform::bsSolid;
-        c->Brush.Color = GraphColor[g];
-        c->Rectangle(0, 0, picture->Width(), picture->Height());
-        s->Display();
-    }
-}
-
-namespace {
-
-//! The marker as an XOR figure: a circle on the axis and a line up to the graph.
-void MarkerFigure(platform::TCanvas* c, platform::TColor colour, int x, int axisY, int valueY)
-{
-    SetPen(c, colour, platform::pmXor);
-    const platform::TBrushStyle brush = c->Brush.Style;
-    c->Brush.Style = platform::bsClear;
-    c->Ellipse(x - 4, axisY - 4, x + 4, axisY + 4);
-    c->MoveTo(x, axisY - 4);
-    c->LineTo(x, valueY);
-    c->Pen.Mode = platform::pmCopy;
-    c->Brush.Style = brush;
-}
-
-} // namespace
-
-void TProfileForm::DrawMarker1()
-{
-    const std::size_t a = std::size_t(ActiveGraph);
-    if (!Canvas || !(GraphEnabled[0] || GraphEnabled[1]) || !GraphEnabled[a])
-        return;
-    const int h = GraphHeight();
-    ZPixelsPerUnit = (h - MarginBottom - 40) / double(GraphSpan(ActiveGraph));
-    const int x = processing::PixelCoordinate(MarginLeft + Marker1 * PixelsPerPoint);
-    MarkerFigure(Canvas, 0xFF00FF, x, h - MarginBottom, PixelRowOf(GraphValue(ActiveGraph, Marker1)));
-}
-
-void TProfileForm::DrawMarker2()
-{
-    const std::size_t a = std::size_t(ActiveGraph);
-    if (!Canvas || !TwoMarkers || !(GraphEnabled[0] || GraphEnabled[1]) || !GraphEnabled[a])
-        return;
-    const int h = GraphHeight();
-    ZPixelsPerUnit = (h - MarginBottom - 40) / double(GraphSpan(ActiveGraph));
-    const int x = processing::PixelCoordinate(MarginLeft + Marker2 * PixelsPerPoint);
-    MarkerFigure(Canvas, 0xFFFF00, x, h - MarginBottom, PixelRowOf(GraphValue(ActiveGraph, Marker2)));
-}
-
-std::string TProfileForm::StatusLineText()
-{
-    const std::size_t a = std::size_t(ActiveGraph);
-    const std::size_t o = 1 - a;
-    CurrentChannel = GraphChannel[a];
-    const auto sampleAt = [&](std::size_t g, int i) -> double {
-        return i >= 0 && std::size_t(i) < Buffer[g].size() ? Buffer[g][std::size_t(i)] : 0.0;
-    };
-    const auto zOf = [&](std::size_t g) {
-        const double scale = ZScaleOf(GraphChannel[g]);
-        if (TwoMarkers)
-            return std::fabs(std::trunc(sampleAt(g, Marker1) - sampleAt(g, Marker2))) * scale;
-        return (sampleAt(g, Marker1) + Offset[g]) * scale;
-    };
-    processing::TProfileStatus s;
-    s.Segment = Segment();
-    s.AnyGraph = GraphEnabled[0] || GraphEnabled[1];
-    s.ChannelName = ChannelSlotName(CurrentChannel);
-    s.XYUnit = XYUnitOf(CurrentChannel);
-    s.ZUnit = ZUnitOf(CurrentChannel);
-    s.X = (TwoMarkers ? std::abs(Marker1 - Marker2) : Marker1) * LengthPerPoint;
-    s.Z = zOf(a);
-    s.OtherShown = GraphEnabled[o];
-    s.OtherZ = zOf(o);
-    s.OtherZUnit = ZUnitOf(GraphChannel[o]);
-    s.MidLine1 = GraphEnabled[0] && cbShowMidLine1->isChecked();
-    s.MidLine1Z = (Intercept[0] + Offset[0]) * ZScaleOf(GraphChannel[0]);
-    s.MidLine1Unit = ZUnitOf(GraphChannel[0]);
-    s.MidLine2 = GraphEnabled[1] && cbShowMidLine2->isChecked();
-    s.MidLine2Z = (Intercept[1] + Offset[1]) * ZScaleOf(GraphChannel[1]);
-    s.MidLine2Unit = ZUnitOf(GraphChannel[1]);
-    return processing::ProfileStatusText(s);
-}
-
-void TProfileForm::DrawStatusLine()
-{
-    if (!Canvas)
-        return;
-    const std::string text = StatusLineText();
-    const int w = Image->width();
-    const int h = Image->height();
-    Image->BeginUpdate();
-    SetPen(Canvas, platform::clBlack);
-    Canvas->Brush.Style = platform::bsSolid;
-    Canvas->Brush.Color = platform::clWhite;
-    Canvas->Rectangle(0, h - StatusHeight - 1, w, h);
-    Canvas->TextOut(3, h - StatusHeight + 3, text);
-    Image->EndUpdate();
-}
-
-// =====================================================================================
-// The mouse on the picture
-
-void TProfileForm::FormMouseDown(QObject*, platform::TMouseButton button, platform::TShiftState,
-                                 int x, int y)
-{
-    for (int g = 0; g < 2; ++g)
-        if (Bookmarks[std::size_t(g)]->HitTest(button, x, y)) {
-            if (ActiveGraph != g)
-                Activate(g);
-            DraggingBookmark = true;
-            return;
-        }
-    const double p = PixelsPerPoint > 0 ? std::trunc((x - MarginLeft) / PixelsPerPoint) : 0;
-    const double d = y - (GraphHeight() - MarginBottom);
-    if ((p - Marker1) * (p - Marker1) + d * d <= 16)
-        DraggingMarker1 = true;
-    else if (TwoMarkers && (p - Marker2) * (p - Marker2) + d * d <= 16)
-        DraggingMarker2 = true;
-}
-
-void TProfileForm::MoveMarker(int which, int q)
-{
-    Image->BeginUpdate();
-    const auto draw = which == 1 ? &TProfileForm::DrawMarker1 : &TProfileForm::DrawMarker2;
-    (this->*draw)();
-    DrawSegmentOnView();
-    (which == 1 ? Marker1 : Marker2) = std::clamp(q, 0, std::max(PointCount - 1, 0));
-    DrawSegmentOnView();
-    (this->*draw)();
-    DrawStatusLine();
-    Image->EndUpdate();
-}
-
-void TProfileForm::FormMouseMove(QObject*, platform::TShiftState shift, int x, int y)
-{
-    if (DraggingBookmark) {
-        Bookmarks[std::size_t(ActiveGraph)]->DragTo(x, y);
-        PaintPicture();
-        return;
-    }
-    if (!shift.Contains(platform::ssLeft) || !(DraggingMarker1 || DraggingMarker2))
-        return;
-    // The nearest point; a half goes down.
-    int q = 0;
-    if (PixelsPerPoint > 0) {
-        const double p = (x - MarginLeft) / PixelsPerPoint;
-        q = processing::PixelCoordinate(p) + (p - std::trunc(p) > 0.5 ? 1 : 0);
-    }
-    if (DraggingMarker1)
-        MoveMarker(1, q);
-    if (DraggingMarker2)
-        MoveMarker(2, q);
-}
-
-void TProfileForm::FormMouseUp(QObject*, platform::TMouseButton button, platform::TShiftState, int x,
-                               int y)
-{
-    if (button == platform::mbRight) {
-        if (DraggingBookmark) {
-            if (Bookmarks[std::size_t(ActiveGraph)]->DeleteAt(x, y))
-                PaintPicture();
-        } else if (GraphEnabled[std::size_t(1 - ActiveGraph)]) {
-            Activate(1 - ActiveGraph);
-        }
-    }
-    if (DraggingMarker1)
-        LastMarker = Marker1;
-    if (DraggingMarker2)
-        LastMarker = Marker2;
-    DraggingMarker1 = DraggingMarker2 = DraggingBookmark = false;
-}
-
-// =====================================================================================
-// The segment on the 2-D view
-
-TView2DForm* TProfileForm::View() const
-{
-    return ChannelViewOf(step_, Channel);
-}
-
-bool TProfileForm::PaneVisible() const
-{
-    return !CoordinatesPanel->isHidden();
-}
-
-void TProfileForm::btCoordinatesClick()
-{
-    CoordinatesPanel->show();
-    if (!View() && step_)
-        step_->ShowChannelView(Channel);
-    // Whoever holds the view lets it go before this window takes it.
-    HookView(true);
-    DrawSegmentOnView();
-}
-
-void TProfileForm::btOKClick()
-{
-    DrawSegmentOnView(); // erases the overlay while the pane is still visible
-    CoordinatesPanel->hide();
-    HookView(false);
-    if (step_)
-        step_->ProfileSegment = {X1, Y1, X2, Y2};
-}
-
-void TProfileForm::CBShowMarkersOn2DClick()
-{
-    DrawSegmentOnView();
-    ShowMarkersOn2D = CBShowMarkersOn2D->isChecked();
-    DrawSegmentOnView();
-}
-
-void TProfileForm::x1EditKeyDown(QObject* sender, int& key, Qt::KeyboardModifiers)
-{
-    EnterMovesFocusOn(sender, key);
-}
-
-void TProfileForm::x1EditKeyPress(QObject*, char& key)
-{
-    if (!((key >= '0' && key <= '9') || key == 8 || key == 13 || key == 27))
-        key = 0;
-}
-
-void TProfileForm::x1EditExit() { CoordinateExit(x1Edit, processing::TEndCoordinate::X1); }
-void TProfileForm::y1EditExit() { CoordinateExit(y1Edit, processing::TEndCoordinate::Y1); }
-void TProfileForm::x2EditExit() { CoordinateExit(x2Edit, processing::TEndCoordinate::X2); }
-void TProfileForm::y2EditExit() { CoordinateExit(y2Edit, processing::TEndCoordinate::Y2); }
-
-void TProfileForm::CoordinateExit(TToolEdit* box, processing::TEndCoordinate which)
-{
-    const auto v = LeftCoordinate(box, which, Segment(), ProfileWidth, ProfileHeight,
-                                  TNotANumber::ConversionError);
-    if (!v)
-        return;
-    using E = processing::TEndCoordinate;
-    Grip.Redraw([&] {
-        (which == E::X1 ? X1 : which == E::Y1 ? Y1 : which == E::X2 ? X2 : Y2) = *v;
-        Update();
-    });
-}
-
-void TProfileForm::HookView(bool on)
-{
-    if (on)
-        Grip.Take();
-    else
-        Grip.Release();
-}
-
-void TProfileForm::ViewMouseDown(QObject*, platform::TMouseButton, platform::TShiftState, int x, int y)
-{
-    Grip.MouseDown(x, y);
-}
-
-void TProfileForm::SetSegment(const TSegment& s)
-{
-    X1 = s.X1;
-    Y1 = s.Y1;
-    X2 = s.X2;
-    Y2 = s.Y2;
-}
-
-void TProfileForm::ViewMouseMove(QObject*, platform::TShiftState shift, int x, int y)
-{
-    Grip.MouseMove(shift, x, y);
-}
-
-void TProfileForm::ViewMouseUp(QObject*, platform::TMouseButton, platform::TShiftState, int, int)
-{
-    Grip.MouseUp();
-}
-
-void TProfileForm::ViewRepainted(QObject*)
-{
-    Grip.Repainted();
-}
-
-void TProfileForm::ViewToolChanged(QWidget* window)
-{
-    // Another window took the view: the segment goes from it and the pane hides.
-    Grip.ToolChanged(window);
-}
-
-void TProfileForm::DrawSegmentOnView()
-{
-    Grip.Draw();
-}
-
-void TProfileForm::PaintSegment(TViewOverlay& overlay, const processing::TGridMapping& mapping)
-{
-    const processing::TGridPoint p1 = mapping.PixelOf(X1, Y1);
-    const processing::TGridPoint p2 = mapping.PixelOf(X2, Y2);
-    overlay.Line(p1, p2);
-    overlay.Handle(p1);
-    overlay.Handle(p2);
-    if (!ShowMarkersOn2D)
-        return;
-    const TSegment sampling = processing::SamplingOrder(Segment());
-    const auto square = [&](int marker) {
-        const processing::TGridPoint g = processing::MarkerGridPoint(marker, PointCount, sampling);
-        const processing::TGridPoint p = mapping.PixelOf(g.Column, g.Row);
-        overlay.Canvas()->Rectangle(p.Column - 3, p.Row - 3, p.Column + 3, p.Row + 3);
-    };
-    if (processing::MarkerSquareShown(Marker1, PointCount))
-        square(Marker1);
-    if (processing::MarkerSquareShown(Marker2, PointCount) && Marker2 != Marker1)
-        square(Marker2);
-}
-
-// =====================================================================================
-
-void TProfileForm::SavePicture(const std::string& path)
-{
-    SaveProfilePicture(this, path);
-}
 
 void TProfileForm::SaveReport(const std::string& path)
 {
     WriteProfileReport(this, path);
-}
-
-void SaveProfilePicture(TProfileForm* window, const std::string& fileName)
-{
-    if (!window->Image->Background()->SaveToFile(fileName))
-        platform::ShowError("Error write file");
 }
 
 TStepWindow* NewProfileWindow(TObjectSPM* step, QMdiArea* area)

@@ -38,6 +38,25 @@ class TSurfaceData;
 class TToolEdit;
 class TView2DForm;
 
+//! What the profile window keeps of each of its graphs.
+struct TProfileGraph {
+    TSPMData* Channel = nullptr;
+    platform::TColor Color = platform::clBlack;
+    bool Enabled = false;
+    TZtImage* Swatch = nullptr; //!< the colour swatch beside its chooser
+    std::unique_ptr<TBookmarks> Bookmarks;
+    //! The samples, BufferLength long.
+    std::vector<float> Buffer;
+    //! The samples as they were before the tilt was removed.
+    std::vector<float> TiltedSamples;
+    float Offset = 0;
+    double Min = 0;
+    double Max = 0;
+    double Slope = 0;
+    double Intercept = 0;
+    double SavedSlope = 0;
+};
+
 class TProfileForm : public QWidget, public TStepWindow, public TSavableWindow {
     Q_OBJECT
 public:
@@ -142,13 +161,6 @@ public:
     void HookView(bool on);
     //! Lets go of the step: the view's hooks, the step's lists and the data set.
     void LeaveStep();
-    void ViewMouseDown(QObject* sender, platform::TMouseButton button, platform::TShiftState shift,
-                       int x, int y);
-    void ViewMouseMove(QObject* sender, platform::TShiftState shift, int x, int y);
-    void ViewMouseUp(QObject* sender, platform::TMouseButton button, platform::TShiftState shift,
-                     int x, int y);
-    void ViewRepainted(QObject* sender);
-    void ViewToolChanged(QWidget* window);
     //! The segment, its handles and the marker squares on the view, in inverting mode (a
     //! second call with the same state erases them); only while the pane is visible.
     void DrawSegmentOnView();
@@ -204,32 +216,24 @@ public:
     platform::ColorDialogRequest ColorDialog;
 
     // Fields.
+    //! The two graphs: the first shown from the start in black, the second in blue.
+    std::array<TProfileGraph, 2> Graphs;
     bool ShowMarkersOn2D = false;
-    std::array<std::unique_ptr<TBookmarks>, 2> Bookmarks;
     std::int16_t ActiveGraph = 0;
     TSurfaceData* DataSet = nullptr;  //!< one reference held by the window
-    std::array<TSPMData*, 2> GraphChannel{};
-    std::array<platform::TColor, 2> GraphColor{platform::clBlack, platform::clBlue};
-    std::array<bool, 2> GraphEnabled{true, false};
     std::int8_t Channel = 0;  //!< the slot whose 2-D view the window uses
-    std::array<TZtImage*, 2> Swatch{};
     TSPMData* CurrentChannel = nullptr;
     platform::TCanvas* Canvas = nullptr;
     std::int32_t X1 = 0;
     std::int32_t Y1 = 0;
     std::int32_t X2 = 0;
     std::int32_t Y2 = 0;
-    //! The samples of each graph, BufferLength long.
-    std::array<std::vector<float>, 2> Buffer;
     float* CurrentBuffer = nullptr;
-    std::array<float, 2> Offset{};
     std::int32_t PointCount = 0;
     std::int32_t BufferLength = 0;
     std::unique_ptr<platform::TBitmap> WorkBitmap;
     double Base = 0;
     double CurrentTop = 0;
-    std::array<double, 2> GraphMin{};
-    std::array<double, 2> GraphMax{};
     double LengthPerPoint = 0;  //!< nm between neighbouring samples
     double ZPixelsPerUnit = 0;
     double PixelsPerPoint = 0;
@@ -244,11 +248,6 @@ public:
     bool DraggingBookmark = false;
     bool TwoMarkers = false;
     double SurfaceLength = 0, Rku = 0, Rsk = 0, Rq = 0, Ra = 0, Mean = 0, Sm = 0, R = 0, S = 0;
-    std::array<double, 2> Slope{};
-    std::array<double, 2> Intercept{};
-    std::array<double, 2> SavedSlope{};
-    //! The samples of each graph as they were before its tilt was removed.
-    std::array<std::vector<float>, 2> TiltedSamples;
     std::int32_t ProfileWidth = 0;
     std::int32_t ProfileHeight = 0;
     //! The drag on the 2-D view: GrabStart, GrabEnd, NewPair (a new segment) and the anchor.

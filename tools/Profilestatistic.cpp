@@ -18,7 +18,7 @@ namespace {
 processing::TProfileGraphText GraphText(const TProfileForm& w, int g, bool values)
 {
     const std::size_t k = std::size_t(g);
-    const TSPMData* channel = w.GraphChannel[k];
+    const TSPMData* channel = w.Graphs[k].Channel;
     processing::TProfileGraphText t;
     if (!channel)
         return t;
@@ -28,10 +28,10 @@ processing::TProfileGraphText GraphText(const TProfileForm& w, int g, bool value
         t.ChannelName = FieldText(ChannelNames[channel->Channel], sizeof ChannelNames[channel->Channel]);
     t.XYUnit = FieldText(channel->Header.XYUnit, sizeof channel->Header.XYUnit);
     t.ZUnit = FieldText(channel->Header.ZUnit, sizeof channel->Header.ZUnit);
-    t.MaxValue = (w.GraphMax[k] + w.Offset[k]) * zScale;
+    t.MaxValue = (w.Graphs[k].Max + w.Graphs[k].Offset) * zScale;
     if (values)
-        for (int i = 0; i < w.PointCount && std::size_t(i) < w.Buffer[k].size(); ++i)
-            t.Values.push_back((double(w.Buffer[k][std::size_t(i)]) + w.Offset[k]) * zScale);
+        for (int i = 0; i < w.PointCount && std::size_t(i) < w.Graphs[k].Buffer.size(); ++i)
+            t.Values.push_back((double(w.Graphs[k].Buffer[std::size_t(i)]) + w.Graphs[k].Offset) * zScale);
     return t;
 }
 
@@ -45,12 +45,12 @@ TProfileQuantities Results(const TProfileForm& w)
 void TProfileForm::ComputeStatistics()
 {
     const std::size_t a = std::size_t(ActiveGraph);
-    CurrentChannel = GraphChannel[a];
-    CurrentBuffer = Buffer[a].data();
-    CurrentTop = GraphMax[a];
+    CurrentChannel = Graphs[a].Channel;
+    CurrentBuffer = Graphs[a].Buffer.data();
+    CurrentTop = Graphs[a].Max;
     const double zScale = CurrentChannel ? CurrentChannel->Header.ZScale : 0;
     const TProfileQuantities q = ProfileQuantities(ProfileStatistic, CurrentBuffer, PointCount,
-                                                   Offset[a], zScale, LengthPerPoint);
+                                                   Graphs[a].Offset, zScale, LengthPerPoint);
     SurfaceLength = q.SurfaceLength;
     Rku = q.Rku;
     Rsk = q.Rsk;
@@ -77,7 +77,7 @@ void WriteProfileReport(TProfileForm* window, const std::string& fileName)
 {
     const int a = window->ActiveGraph;
     const int o = 1 - a;
-    const bool both = window->GraphEnabled[std::size_t(o)];
+    const bool both = window->Graphs[std::size_t(o)].Enabled;
     processing::TProfileGraphText active = GraphText(*window, a, true);
     processing::TProfileGraphText other;
     window->ComputeStatistics();

@@ -35,6 +35,8 @@ TSelectForm::TSelectForm(TObjectSPM* step, int mode, int x1, int y1, int x2, int
                 Y2 = s.Y2;
                 SetRect(s);
             },
+            // Another window took the view: the rectangle went from it once; the tool draws
+            // there no more, and cancels.
             [this] {
                 View = nullptr;
                 btCancelClick();
@@ -227,32 +229,6 @@ void TSelectForm::PaintRect(TViewOverlay& overlay, const processing::TGridMappin
     overlay.Canvas()->Polyline(outline);
     overlay.Handle(p1);
     overlay.Handle(p2);
-}
-
-void TSelectForm::ViewMouseDown(QObject*, platform::TMouseButton, platform::TShiftState, int x, int y)
-{
-    Grip.MouseDown(x, y);
-}
-
-void TSelectForm::ViewMouseMove(QObject*, platform::TShiftState shift, int x, int y)
-{
-    Grip.MouseMove(shift, x, y);
-}
-
-void TSelectForm::ViewMouseUp(QObject*, platform::TMouseButton, platform::TShiftState, int, int)
-{
-    Grip.MouseUp();
-}
-
-void TSelectForm::ViewRepainted(QObject*)
-{
-    Grip.Repainted();
-}
-
-void TSelectForm::ViewToolChanged(QWidget* window)
-{
-    // The rectangle goes once, here; the tool then no longer draws on the view, and cancels.
-    Grip.ToolChanged(window);
 }
 
 TStepWindow* NewCropTool(TObjectSPM* step, QWidget* owner)

@@ -55,15 +55,6 @@ public:
     //! The rectangle and its corner handles on the view, in inverting mode (drawing it twice
     //! erases it).
     void DrawRectOnView();
-    void ViewMouseDown(QObject* sender, platform::TMouseButton button, platform::TShiftState shift,
-                       int x, int y);
-    void ViewMouseMove(QObject* sender, platform::TShiftState shift, int x, int y);
-    void ViewMouseUp(QObject* sender, platform::TMouseButton button, platform::TShiftState shift,
-                     int x, int y);
-    void ViewRepainted(QObject* sender);
-    //! Another window takes the view (or the view goes): the tool lets it go and cancels.
-    void ViewToolChanged(QWidget* window);
-
     processing::TSegment Corners() const { return {X1, Y1, X2, Y2}; }
 
     // Components.

@@ -8,7 +8,19 @@ void TViewGrip::Take()
     if (!view)
         return;
     view->NotifyToolChange(window_);
-    bind_(view);
+    TViewToolHandlers h;
+    h.MouseDown = [this](QObject*, platform::TMouseButton, platform::TShiftState, int x, int y) {
+        MouseDown(x, y);
+    };
+    h.MouseMove = [this](QObject*, platform::TShiftState shift, int x, int y) {
+        MouseMove(shift, x, y);
+    };
+    h.MouseUp = [this](QObject*, platform::TMouseButton, platform::TShiftState, int, int) {
+        MouseUp();
+    };
+    h.Repainted = [this](TView2DForm*) { Repainted(); };
+    h.ToolChanged = [this](QWidget* window) { ToolChanged(window); };
+    BindViewHooks(view, owner_, std::move(h));
 }
 
 void TViewGrip::Release()

@@ -38,13 +38,11 @@ public:
         std::function<void()> LetGo;
     };
 
-    //! The grip of `tool`, whose handlers ViewMouseDown … ViewToolChanged the view's hooks
-    //! reach (BindToolHooks) and which owns them; `drag` is the tool's drag state.
+    //! The grip of `tool`, which owns the view's hooks while the grip binds them to its own
+    //! handlers below; `drag` is the tool's drag state.
     template <class Tool>
     TViewGrip(Tool* tool, processing::TEndsDrag& drag, TFigure figure)
-        : owner_(tool), window_(tool),
-          bind_([tool](TView2DForm* view) { BindToolHooks(view, tool); }), drag_(drag),
-          figure_(std::move(figure))
+        : owner_(tool), window_(tool), drag_(drag), figure_(std::move(figure))
     {
     }
     TViewGrip(const TViewGrip&) = delete;
@@ -60,7 +58,7 @@ public:
     //! Erases the figure, runs `change`, draws the figure again.
     void Redraw(const std::function<void()>& change);
 
-    // The view's hooks, as the tool's handlers hand them on.
+    // The view's hooks.
     //! A press over pixel (x, y) grabs a point near it or starts a new pair.
     void MouseDown(int x, int y);
     //! A move with the left button held drags what the press grabbed.
@@ -78,7 +76,6 @@ private:
 
     const void* owner_;
     QWidget* window_;
-    std::function<void(TView2DForm*)> bind_;
     processing::TEndsDrag& drag_;
     TFigure figure_;
 };

@@ -29,23 +29,6 @@ struct TViewToolHandlers {
 
 //! Binds the view's five hooks to the handlers of the tool `owner` (a null view: nothing).
 void BindViewHooks(TView2DForm* view, const void* owner, TViewToolHandlers handlers);
-//! Binds the view's hooks to the tool's handlers ViewMouseDown, ViewMouseMove, ViewMouseUp,
-//! ViewRepainted and ViewToolChanged, with the tool as their owner.
-template <class Tool>
-void BindToolHooks(TView2DForm* view, Tool* tool)
-{
-    TViewToolHandlers h;
-    h.MouseDown = [tool](QObject* s, platform::TMouseButton b, platform::TShiftState sh, int x,
-                         int y) { tool->ViewMouseDown(s, b, sh, x, y); };
-    h.MouseMove = [tool](QObject* s, platform::TShiftState sh, int x, int y) {
-        tool->ViewMouseMove(s, sh, x, y);
-    };
-    h.MouseUp = [tool](QObject* s, platform::TMouseButton b, platform::TShiftState sh, int x,
-                       int y) { tool->ViewMouseUp(s, b, sh, x, y); };
-    h.Repainted = [tool](TView2DForm* sender) { tool->ViewRepainted(sender); };
-    h.ToolChanged = [tool](QWidget* window) { tool->ViewToolChanged(window); };
-    BindViewHooks(view, tool, std::move(h));
-}
 //! Clears the view's five hooks while they are still `owner`'s; hooks that another tool
 //! has bound since stay untouched.
 void ReleaseViewHooks(TView2DForm* view, const void* owner);

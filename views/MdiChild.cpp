@@ -60,6 +60,8 @@ void TMdiChild::Show()
     } else {
         form_->show();
     }
+    if (FocusOnShow)
+        form_->setFocus();
 }
 
 void TMdiChild::MoveTo(int x, int y)
@@ -90,6 +92,7 @@ void TMdiChild::Focus()
         form_->show();
         form_->raise();
     }
+    form_->setFocus();
 }
 
 void TMdiChild::Close()

@@ -35,16 +35,21 @@ public:
 
     //! The subwindow; null without an area or once it has gone.
     QMdiSubWindow* Frame() const { return frame_; }
-    //! Shows the subwindow (or the form) and makes it the active child. The first time, a
+    //! Shows the subwindow (or the form), makes it the active child and, unless
+    //! FocusOnShow is off, gives the form the keyboard focus. The first time, a
     //! subwindow that was given no position goes to the next place of the workspace's
     //! cascade where it lies wholly inside the visible workspace (its top-left corner when
     //! it is larger).
     void Show();
+    //! Whether showing the form gives it the keyboard focus (the profile window leaves it
+    //! where the subwindow's activation puts it).
+    bool FocusOnShow = true;
     //! The subwindow opens at (x, y) of the workspace instead of its default position.
     void MoveTo(int x, int y);
     //! The subwindow takes the size that holds the form at the form's present size.
     void FitFrame();
-    //! Brings it to the front (restored when minimised) as the active child.
+    //! Brings it to the front (restored when minimised) as the active child with the
+    //! keyboard focus on the form.
     void Focus();
     //! Closes the subwindow, which closes the form (or the form alone).
     void Close();

@@ -252,7 +252,6 @@ void TView2DForm::FormCreate()
 void TView2DForm::Show()
 {
     mdi_->Show();
-    setFocus();
 }
 
 // -------------------------------------------------------------------------------------
@@ -266,7 +265,6 @@ void TView2DForm::Refresh()
 void TView2DForm::Focus()
 {
     mdi_->Focus();
-    setFocus();
 }
 
 void TView2DForm::CloseWindow()

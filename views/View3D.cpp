@@ -318,7 +318,8 @@ void TView3DForm::Show()
 {
     if (mdi_)
         mdi_->Show();
-    setFocus();
+    else
+        setFocus();
 }
 
 // -------------------------------------------------------------------------------------
@@ -395,7 +396,8 @@ void TView3DForm::Focus()
 {
     if (mdi_)
         mdi_->Focus();
-    setFocus();
+    else
+        setFocus();
 }
 
 void TView3DForm::CloseWindow()

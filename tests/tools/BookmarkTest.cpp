@@ -32,7 +32,7 @@ protected:
         }
         return p;
     }
-    static TMark* Mark(TProfileForm* p, int graph, int i) { return p->Bookmarks[std::size_t(graph)]->Items(i); }
+    static TMark* Mark(TProfileForm* p, int graph, int i) { return p->Graphs[std::size_t(graph)].Bookmarks->Items(i); }
 };
 
 }  // namespace
@@ -43,7 +43,7 @@ TEST_F(BookmarkTest, AMarkAtTheLastDroppedMarkerWithItsLabelsAndBox)
     ASSERT_TRUE(p);
     p->LastMarker = 4;
     p->btBookmarkClick();
-    ASSERT_EQ(p->Bookmarks[0]->Count(), 1);
+    ASSERT_EQ(p->Graphs[0].Bookmarks->Count(), 1);
     const TMark* m = Mark(p, 0, 0);
     EXPECT_EQ(m->XLabel, "x=10.0nm");
     EXPECT_EQ(m->ZLabel, "z=172.5"); // (340 + 5) × 0.5, no Z unit
@@ -67,7 +67,7 @@ TEST_F(BookmarkTest, PressesHitTheFirstMadeRightClicksDeleteTheLastMade)
     p->btBookmarkClick();
     p->btBookmarkClick();
     const TMark* first = Mark(p, 0, 0);
-    TBookmarks& marks = *p->Bookmarks[0];
+    TBookmarks& marks = *p->Graphs[0].Bookmarks;
     EXPECT_TRUE(marks.HitTest(platform::mbLeft, 320, 30));
     EXPECT_EQ(marks.HitIndex, 0);
     EXPECT_FALSE(marks.HitTest(platform::mbLeft, 295, 30)); // on the edge: not inside
@@ -118,7 +118,7 @@ TEST_F(BookmarkTest, NormalizingRelabelsZAndSegmentChangesClearEverything)
     // A shorter segment: the marks go and the last dropped marker is limited to it.
     p->LastMarker = 8;
     Type(p->x2Edit, "4");
-    EXPECT_EQ(p->Bookmarks[0]->Count(), 0);
+    EXPECT_EQ(p->Graphs[0].Bookmarks->Count(), 0);
     EXPECT_EQ(p->PointCount, 5);
     EXPECT_EQ(p->LastMarker, 4);
     p->btBookmarkClick();

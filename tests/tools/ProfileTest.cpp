@@ -34,7 +34,7 @@ namespace {
 
 std::vector<float> Samples(const TProfileForm* p, int g)
 {
-    const auto& b = p->Buffer[std::size_t(g)];
+    const auto& b = p->Graphs[std::size_t(g)].Buffer;
     return {b.begin(), b.begin() + p->PointCount};
 }
 
@@ -79,8 +79,8 @@ TEST_F(ProfileTest, OpensOnTheCurrentChannelFromTheStepsSegment)
     EXPECT_EQ(p->cbSecondGraph->currentIndex(), 0);
     EXPECT_TRUE(p->rbActivate1->isEnabled());
     EXPECT_FALSE(p->rbActivate2->isEnabled());
-    EXPECT_TRUE(p->GraphEnabled[0]);
-    EXPECT_FALSE(p->GraphEnabled[1]);
+    EXPECT_TRUE(p->Graphs[0].Enabled);
+    EXPECT_FALSE(p->Graphs[1].Enabled);
     EXPECT_TRUE(p->PaneVisible());
     EXPECT_FALSE(p->btCoordinates->icon().pixmap(16).isNull());
     EXPECT_FALSE(p->SpeedButton1->icon().pixmap(16).isNull());
@@ -181,7 +181,7 @@ TEST_F(ProfileTest, ASegmentStoredForAnotherGridIsBroughtOntoTheWindowsChannel)
     // Graph 2 on channel 0, which is larger: its samples come from its own grid.
     p->cbSecondGraph->setCurrentIndex(1);
     p->cbFirstGraphChange(p->cbSecondGraph);
-    EXPECT_TRUE(p->GraphEnabled[1]);
+    EXPECT_TRUE(p->Graphs[1].Enabled);
     ExpectSamples(Samples(p, 1), {0, 70, 140, 210, 280, 350});
 }
 
@@ -195,17 +195,17 @@ TEST_F(ProfileTest, ChoosingTheFirstGraphsChannelForTheSecondStepsBack)
     EXPECT_EQ(Items(p->cbSecondGraph), (std::vector<std::string>{"None", "Topography", "Phase"}));
     p->cbSecondGraph->setCurrentIndex(2);
     p->cbFirstGraphChange(p->cbSecondGraph);
-    EXPECT_TRUE(p->GraphEnabled[1]);
+    EXPECT_TRUE(p->Graphs[1].Enabled);
     EXPECT_EQ(p->ActiveGraph, 1);
     EXPECT_TRUE(p->rbActivate2->isChecked());
-    EXPECT_EQ(p->GraphChannel[1], step->SurfaceData->Channel(2));
+    EXPECT_EQ(p->Graphs[1].Channel, step->SurfaceData->Channel(2));
 
     // "Topography" is graph 1's: the chooser steps back to "None", which switches graph 2
     // off and makes graph 1 active.
     p->cbSecondGraph->setCurrentIndex(1);
     p->cbFirstGraphChange(p->cbSecondGraph);
     EXPECT_EQ(p->cbSecondGraph->currentIndex(), 0);
-    EXPECT_FALSE(p->GraphEnabled[1]);
+    EXPECT_FALSE(p->Graphs[1].Enabled);
     EXPECT_FALSE(p->rbActivate2->isEnabled());
     EXPECT_EQ(p->ActiveGraph, 0);
     EXPECT_TRUE(p->rbActivate1->isChecked());
@@ -219,20 +219,20 @@ TEST_F(ProfileTest, TiltEliminationRoundTripsExactlyAndFollowsAChannelChange)
     TProfileForm* p = OpenProfile();
     ASSERT_TRUE(p);
     const std::vector<float> sampled = Samples(p, 0);
-    const double slope = p->Slope[0];
+    const double slope = p->Graphs[0].Slope;
     ASSERT_GT(slope, 1);
 
     p->cbEliminateTilt1->setChecked(true);
     p->cbEliminateTilt1Click(p->cbEliminateTilt1);
-    EXPECT_EQ(p->Slope[0], 0);
-    EXPECT_EQ(p->SavedSlope[0], slope);
+    EXPECT_EQ(p->Graphs[0].Slope, 0);
+    EXPECT_EQ(p->Graphs[0].SavedSlope, slope);
     for (int i = 0; i < p->PointCount; ++i)
-        EXPECT_FLOAT_EQ(p->Buffer[0][std::size_t(i)], float(sampled[std::size_t(i)] - i * slope));
+        EXPECT_FLOAT_EQ(p->Graphs[0].Buffer[std::size_t(i)], float(sampled[std::size_t(i)] - i * slope));
 
     p->cbEliminateTilt1->setChecked(false);
     p->cbEliminateTilt1Click(p->cbEliminateTilt1);
     EXPECT_EQ(Samples(p, 0), sampled) << "the graph comes back exactly";
-    EXPECT_EQ(p->Slope[0], slope);
+    EXPECT_EQ(p->Graphs[0].Slope, slope);
 
     // With the box on, another channel has its own tilt removed, and switching the box off
     // then gives that channel's samples, not a mixture with the first channel's slope.
@@ -244,8 +244,8 @@ TEST_F(ProfileTest, TiltEliminationRoundTripsExactlyAndFollowsAChannelChange)
     p->cbSecondGraph->setCurrentIndex(0);
     p->cbFirstGraphChange(p->cbSecondGraph);
     p->cbFirstGraphChange(p->cbFirstGraph);
-    ASSERT_EQ(p->GraphChannel[0], step->SurfaceData->Channel(2));
-    EXPECT_EQ(p->Slope[0], 0);
+    ASSERT_EQ(p->Graphs[0].Channel, step->SurfaceData->Channel(2));
+    EXPECT_EQ(p->Graphs[0].Slope, 0);
     p->cbEliminateTilt1->setChecked(false);
     p->cbEliminateTilt1Click(p->cbEliminateTilt1);
     std::vector<float> phase(std::size_t(p->BufferLength));
@@ -305,12 +305,12 @@ TEST_F(ProfileTest, NormalizingShowsValuesAboveTheGraphsMinimum)
     ASSERT_TRUE(p);
     Type(p->y1Edit, "3");
     Type(p->y2Edit, "3");
-    EXPECT_EQ(p->Offset[0], 5.f); // the channel's Min: shown values are raw values
+    EXPECT_EQ(p->Graphs[0].Offset, 5.f); // the channel's Min: shown values are raw values
     EXPECT_EQ(p->GraphValue(0, 2), 320);
     EXPECT_EQ(p->GraphSpan(0), 380.f);
     p->cbNormalize1->setChecked(true);
     p->cbNormalize1Click();
-    EXPECT_EQ(p->Offset[0], -300.f);
+    EXPECT_EQ(p->Graphs[0].Offset, -300.f);
     EXPECT_EQ(p->GraphValue(0, 2), 20);
     EXPECT_EQ(p->GraphSpan(0), 80.f);
 }
@@ -323,7 +323,7 @@ TEST_F(ProfileTest, AFlatGraphSpansOneAndASinglePointProfileDividesByNothing)
     EXPECT_EQ(p->PointCount, 1);
     EXPECT_EQ(p->PixelsPerPoint, 0);
     EXPECT_EQ(p->LengthPerPoint, 0);
-    EXPECT_EQ(p->Slope[0], 0);
+    EXPECT_EQ(p->Graphs[0].Slope, 0);
     EXPECT_EQ(p->GraphSpan(0), 1.f);
     p->btInfoClick();
     ASSERT_EQ(messages.Count(), 1u);
@@ -375,7 +375,7 @@ TEST_F(ProfileTest, DraggingOnTheViewMovesTheSegmentAndTheOverlayErasesCleanly)
     EXPECT_EQ(p->Segment(), (TSegment{0, 0, 20, 10}));
     EXPECT_EQ(p->x2Edit->Text(), "20");
     EXPECT_EQ(p->PointCount, 21);
-    EXPECT_EQ(p->Buffer[0][20], float(Ramp(10, 20) - 5));
+    EXPECT_EQ(p->Graphs[0].Buffer[20], float(Ramp(10, 20) - 5));
 
     // A new segment: its first move leaves the grid, so its end is on the grid's edge.
     QTest::mousePress(image, Qt::LeftButton, {}, PixelOf(view, 30, 5));
@@ -512,7 +512,7 @@ TEST_F(ProfileTest, EveryWindowOfTheStepFollowsAChangeOfItsChannels)
     for (TProfileForm* p : {first, second}) {
         p->cbSecondGraph->setCurrentIndex(2);
         p->cbFirstGraphChange(p->cbSecondGraph);
-        ASSERT_TRUE(p->GraphEnabled[1]);
+        ASSERT_TRUE(p->Graphs[1].Enabled);
         p->LastMarker = 5;
         p->btBookmarkClick();
     }
@@ -522,12 +522,12 @@ TEST_F(ProfileTest, EveryWindowOfTheStepFollowsAChangeOfItsChannels)
     step->DeleteChannel(20);
     step->UpdateAll();
     for (TProfileForm* p : {first, second}) {
-        EXPECT_FALSE(p->GraphEnabled[1]);
-        EXPECT_EQ(p->GraphChannel[1], nullptr);
+        EXPECT_FALSE(p->Graphs[1].Enabled);
+        EXPECT_EQ(p->Graphs[1].Channel, nullptr);
         EXPECT_EQ(Items(p->cbSecondGraph), (std::vector<std::string>{"None", "Topography"}));
         EXPECT_EQ(p->ActiveGraph, 0);
-        EXPECT_EQ(p->Bookmarks[1]->Count(), 0);
-        EXPECT_EQ(p->GraphChannel[0], step->SurfaceData->Channel(0));
+        EXPECT_EQ(p->Graphs[1].Bookmarks->Count(), 0);
+        EXPECT_EQ(p->Graphs[0].Channel, step->SurfaceData->Channel(0));
         p->Update(); // samples again without touching what went
     }
     // A new step number shows in every caption.
@@ -708,10 +708,10 @@ TEST_F(ProfileTest, ASwatchDoubleClickedChoosesTheGraphsColourAndAClickMakesItAc
     colours.Choose(platform::RGB(0, 160, 0));
     colours.Cancel();
     p->PhaseImageDblClick(p->PhaseImage);
-    EXPECT_EQ(p->GraphColor[1], platform::RGB(0, 160, 0));
+    EXPECT_EQ(p->Graphs[1].Color, platform::RGB(0, 160, 0));
     EXPECT_EQ(p->PhaseImage->Background()->Canvas()->Pixels(5, 5), platform::RGB(0, 160, 0));
     p->PhaseImageDblClick(p->PhaseImage); // cancelled: nothing changes
-    EXPECT_EQ(p->GraphColor[1], platform::RGB(0, 160, 0));
+    EXPECT_EQ(p->Graphs[1].Color, platform::RGB(0, 160, 0));
     const auto asked = colours.Requests();
     ASSERT_EQ(asked.size(), 2u);
     EXPECT_EQ(asked[0].Color, platform::clBlue); // the dialog starts from graph 2's colour
