@@ -4,9 +4,19 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <ostream>
 #include <string>
 
 #include "platform/core/Kernels.h"
+
+namespace platform {
+//! A level by its name in the tests' messages.
+inline void PrintTo(TKernelLevel level, std::ostream* out)
+{
+    *out << KernelLevelName(level);
+}
+}  // namespace platform
 
 namespace testsupport {
 
@@ -22,4 +32,30 @@ void ForEachKernelLevel(F&& body)
     }
 }
 
+//! A fixture for tests that run once at each level the processor runs (the level ends the
+//! test's name): derive a suite's fixture from it and instantiate it with
+//! MORVANE_AT_EVERY_KERNEL_LEVEL.
+class AtEveryKernelLevel : public ::testing::TestWithParam<platform::TKernelLevel> {
+protected:
+    void SetUp() override { level_.emplace(GetParam()); }
+    void TearDown() override { level_.reset(); }
+
+private:
+    std::optional<platform::TKernelLevelForTesting> level_;
+};
+
+//! "baseline", "AVX2", "AVX512": a level as part of a test's name.
+inline std::string KernelLevelTestName(const ::testing::TestParamInfo<platform::TKernelLevel>& info)
+{
+    std::string name = platform::KernelLevelName(info.param);
+    std::erase(name, '-');
+    return name;
+}
+
 }  // namespace testsupport
+
+//! Runs the tests of `fixture` (derived from testsupport::AtEveryKernelLevel) at each level.
+#define MORVANE_AT_EVERY_KERNEL_LEVEL(fixture)                                                    \
+    INSTANTIATE_TEST_SUITE_P(Kernels, fixture,                                                   \
+                             ::testing::ValuesIn(platform::SupportedKernelLevels()),              \
+                             testsupport::KernelLevelTestName)
