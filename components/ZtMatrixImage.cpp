@@ -27,22 +27,6 @@ template <typename T> MORVANE_INLINE inline void ExtremesOf(const T* p, std::siz
     hi = h;
 }
 
-MORVANE_CLONES void Extremes(const std::int32_t* p, std::size_t n, std::int32_t& lo, std::int32_t& hi)
-{
-    ExtremesOf(p, n, lo, hi);
-}
-
-MORVANE_CLONES void Extremes(const std::int16_t* p, std::size_t n, std::int16_t& lo, std::int16_t& hi)
-{
-    ExtremesOf(p, n, lo, hi);
-}
-
-MORVANE_CLONES void Extremes(const std::uint16_t* p, std::size_t n, std::uint16_t& lo,
-                             std::uint16_t& hi)
-{
-    ExtremesOf(p, n, lo, hi);
-}
-
 // The grey of every value low .. high (low < high, a difference that fits an int) as a
 // pixel word, 0x010101 × GreyOf. GreyOf rises with the value (the product by 255 is exact
 // and the division rounds monotonically), so each grey g holds a run of values whose first
@@ -147,7 +131,9 @@ template <typename T> void TZtMatrixImage::Build(const T* data, int cols, int ro
         ParallelBands(bands, [&](std::size_t band) {
             const std::size_t first = band * kBand * width;
             const std::size_t last = std::min(count, first + kBand * width);
-            Extremes(data + first, last - first, lows[band], highs[band]);
+            RunKernel([&]() MORVANE_INLINE {
+                ExtremesOf(data + first, last - first, lows[band], highs[band]);
+            });
         });
         const std::int64_t low = *std::min_element(lows.begin(), lows.end());
         const std::int64_t high = *std::max_element(highs.begin(), highs.end());

@@ -99,7 +99,7 @@ void ForPieces(std::int64_t count, std::int64_t piece, unsigned threads, const B
 
 //! The least and largest of 0 < n ≤ kPiece values, and their sum (no overflow: at most 2^16
 //! values of 2^31), eight values at a time.
-MORVANE_CLONES TRawRange RangePiece(const std::int32_t* x, std::int64_t n)
+MORVANE_INLINE inline TRawRange RangePiece(const std::int32_t* x, std::int64_t n)
 {
     using V8i = std::int32_t __attribute__((vector_size(32)));
     using platform::LoadWide;
@@ -275,7 +275,7 @@ TSums CountedSums(const std::int32_t* v, std::int64_t count, std::int32_t min, s
 
 //! The sums of n ≤ kPiece values in 64- and 128-bit integers (|u| < 2^32, so u² < 2^64
 //! and u⁴ < 2^128); Σu⁴ carries into a third word. The first powers go four at a time.
-MORVANE_CLONES TSums DirectPiece(const std::int32_t* x, std::int64_t n, std::int64_t pivot)
+MORVANE_INLINE inline TSums DirectPiece(const std::int32_t* x, std::int64_t n, std::int64_t pivot)
 {
     using platform::V4l;
     V4l s1 = {0, 0, 0, 0}, absolute = s1, above = s1;
@@ -318,7 +318,7 @@ TSums DirectSums(const std::int32_t* v, std::int64_t count, std::int64_t pivot, 
 {
     std::vector<TSums> pieces(std::size_t((count + kPiece - 1) / kPiece));
     ForPieces(count, kPiece, threads, [&](std::size_t p, std::int64_t first, std::int64_t n) {
-        pieces[p] = DirectPiece(v + first, n, pivot);
+        pieces[p] = platform::RunKernel([&]() MORVANE_INLINE { return DirectPiece(v + first, n, pivot); });
     });
     TSums all;
     for (const TSums& s : pieces)
@@ -348,7 +348,7 @@ TRawRange ComputeRawRange(const std::int32_t* values, std::int64_t count, unsign
         return {};
     std::vector<TRawRange> pieces(std::size_t((count + kPiece - 1) / kPiece));
     ForPieces(count, kPiece, threads, [&](std::size_t p, std::int64_t first, std::int64_t n) {
-        pieces[p] = RangePiece(values + first, n);
+        pieces[p] = platform::RunKernel([&]() MORVANE_INLINE { return RangePiece(values + first, n); });
     });
     TRawRange all;
     for (const TRawRange& piece : pieces)
@@ -361,8 +361,10 @@ TRawRange ComputeRawRangeHere(const std::int32_t* values, std::int64_t count)
     TRawRange all;
     if (!values)
         return all;
-    for (std::int64_t first = 0; first < count; first += kPiece)
-        all.Add(RangePiece(values + first, std::min(kPiece, count - first)));
+    platform::RunKernel([&]() MORVANE_INLINE {
+        for (std::int64_t first = 0; first < count; first += kPiece)
+            all.Add(RangePiece(values + first, std::min(kPiece, count - first)));
+    });
     return all;
 }
 

@@ -404,18 +404,11 @@ MORVANE_INLINE inline void CodePointsOfRow(const TCodeRow& row, int n)
         CodePoints<double, 1, LoadOne>(r, col);
 }
 
-// The divisions and roots of a point wait long for their operands: eight points a step keep
-// more of them under way. Products are never fused with sums (the 512-bit processors could):
-// the codes stay those of every other processor.
-#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__) && !defined(MORVANE_NO_CLONES)
-#define ANGLE_CLONES __attribute__((target_clones("avx512f", "avx2", "default"), optimize("fp-contract=off")))
-#else
-#define ANGLE_CLONES
-#endif
-
 // The codes of the n points of a row; `small` where every value its stencils read lies
-// within ±2^27.
-ANGLE_CLONES void CodeRow(const TCodeRow& r, int n, bool small)
+// within ±2^27. Built for AVX-512 too: the divisions and roots of a point wait long for their
+// operands, and eight points a step keep more of them under way. Products are never fused
+// with sums (the file is compiled so): the codes stay those of every other processor.
+MORVANE_INLINE inline void CodeRow(const TCodeRow& r, int n, bool small)
 {
     if (small)
         CodePointsOfRow<true>(r, n);
@@ -423,8 +416,9 @@ ANGLE_CLONES void CodeRow(const TCodeRow& r, int n, bool small)
         CodePointsOfRow<false>(r, n);
 }
 
-// The smallest and largest of n raw values.
-MORVANE_CLONES void RowRange(const std::int32_t* __restrict v, int n, std::int32_t& lo, std::int32_t& hi)
+// The smallest and largest of n raw values and lo, hi.
+MORVANE_INLINE inline void RangeOfRow(const std::int32_t* __restrict v, int n, std::int32_t& lo,
+                                      std::int32_t& hi)
 {
     std::int32_t a = lo, b = hi;
     for (int i = 0; i < n; ++i) {
@@ -433,6 +427,11 @@ MORVANE_CLONES void RowRange(const std::int32_t* __restrict v, int n, std::int32
     }
     lo = a;
     hi = b;
+}
+
+void RowRange(const std::int32_t* v, int n, std::int32_t& lo, std::int32_t& hi)
+{
+    platform::RunKernel([&]() MORVANE_INLINE { RangeOfRow(v, n, lo, hi); });
 }
 
 
@@ -492,7 +491,7 @@ const TCellEdges& Edges()
 
 // For the tilt codes from..to the bar of all angles each code may stand for, -1 where a
 // bar boundary lies within reach.
-MORVANE_CLONES void FillTiltTable(int bars, std::size_t from, std::size_t to, std::int16_t* table)
+MORVANE_INLINE inline void FillTiltTable(int bars, std::size_t from, std::size_t to, std::int16_t* table)
 {
     const TCellEdges& e = Edges();
     const double bw = HalfPi / bars;
@@ -506,7 +505,7 @@ MORVANE_CLONES void FillTiltTable(int bars, std::size_t from, std::size_t to, st
 }
 
 // The same for the orientation codes and the sectors.
-MORVANE_CLONES void FillOrientationTable(int sectors, std::size_t from, std::size_t to, std::int16_t* table)
+MORVANE_INLINE inline void FillOrientationTable(int sectors, std::size_t from, std::size_t to, std::int16_t* table)
 {
     const TCellEdges& e = Edges();
     const double sw = TwoPi / sectors;
@@ -731,8 +730,7 @@ int ListMarked(const std::uint16_t* __restrict codes, int n, const std::uint32_t
                int* __restrict listed)
 {
 #if defined(__x86_64__)
-    static const bool avx2 = __builtin_cpu_supports("avx2");
-    if (avx2)
+    if (platform::KernelLevel() >= platform::TKernelLevel::Avx2)
         return ListMarkedAvx2(codes, n, marks, listed);
 #endif
     return ListMarkedPlain(codes, 0, n, marks, listed, 0);
@@ -743,8 +741,8 @@ int ListChanged(const std::int32_t* __restrict z, int n, const THeights& heights
     const std::uint32_t first = std::uint32_t(std::int32_t(heights.First));
     const std::uint32_t span = std::uint32_t(heights.Last - heights.First);
 #if defined(__x86_64__)
-    static const bool avx2 = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt");
-    if (avx2)
+    static const bool popcnt = __builtin_cpu_supports("popcnt");
+    if (popcnt && platform::KernelLevel() >= platform::TKernelLevel::Avx2)
         return ListChangedAvx2(z, n, first, span, changed);
 #endif
     return ListChangedPlain(z, 0, n, first, span, changed, 0);
@@ -1014,8 +1012,11 @@ void TAngleField::CodeBand(const std::int32_t* values, std::size_t band)
     bandHigh_[band] = segments_ ? *std::max_element(segmentHigh, segmentHigh + segments_)
                                 : std::numeric_limits<std::int32_t>::min();
     const bool small = SmallStencils(values, band);
-    for (int row = first; row < last; ++row)
-        CodeRow(CodeRowAt(values, width_, region_, grid_, cols_, row, TiltCodes(), OrientationCodes()), cols_, small);
+    platform::RunKernel<platform::TKernelLevel::Avx512>([&]() MORVANE_INLINE {
+        for (int row = first; row < last; ++row)
+            CodeRow(CodeRowAt(values, width_, region_, grid_, cols_, row, TiltCodes(), OrientationCodes()), cols_,
+                    small);
+    });
 }
 
 bool TAngleField::Compute(const std::int32_t* values, int width, int height, const TAngleRegion& r,
@@ -1076,11 +1077,13 @@ void TAngleField::PrepareTables(int bars, int sectors) const
     platform::ParallelBands(
         chunks,
         [&](std::size_t k) {
-            if (tilt)
-                FillTiltTable(bars, k * TiltCells / chunks, (k + 1) * TiltCells / chunks, tiltTable_.data());
-            if (orientation)
-                FillOrientationTable(sectors, k * OrientationCells / chunks, (k + 1) * OrientationCells / chunks,
-                                     orientationTable_.data());
+            platform::RunKernel([&]() MORVANE_INLINE {
+                if (tilt)
+                    FillTiltTable(bars, k * TiltCells / chunks, (k + 1) * TiltCells / chunks, tiltTable_.data());
+                if (orientation)
+                    FillOrientationTable(sectors, k * OrientationCells / chunks,
+                                         (k + 1) * OrientationCells / chunks, orientationTable_.data());
+            });
         },
         0);
     tableBars_ = bars;

@@ -5,12 +5,11 @@
 #include <cstddef>
 #include <vector>
 
-#if defined(__GNUC__) && defined(__x86_64__)
-#include <immintrin.h>
-#define MORVANE_AREA_WIDE 1
-#endif
-
 #include "platform/core/Kernels.h"
+
+#if MORVANE_KERNEL_LEVELS
+#include <immintrin.h>
+#endif
 #include "platform/core/Parallel.h"
 #include "processing/Passes.h"
 
@@ -25,12 +24,7 @@ constexpr int kAreaBandRows = 32;
 // The kernels of the full area are built for AVX-512 too: the pass is bound by the
 // throughput of the square roots, which the 512-bit units raise. The file is compiled
 // without contracting products and sums into fused operations (which AVX-512 brings), so
-// that every clone rounds each operation as the plain twin does.
-#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__) && !defined(MORVANE_NO_CLONES)
-#define MORVANE_AREA_CLONES __attribute__((target_clones("avx512f", "avx2", "default")))
-#else
-#define MORVANE_AREA_CLONES
-#endif
+// that every version rounds each operation as the plain twin does.
 
 //! HeronArea, inlined into the row kernels (the same operations in the same order).
 MORVANE_INLINE inline double Heron(double a, double b, double c)
@@ -55,25 +49,25 @@ struct TAreaRows {
     }
 };
 
-MORVANE_AREA_CLONES void Heights(const std::int32_t* __restrict raw, int n, double zScale,
-                                 double* __restrict z)
+MORVANE_INLINE inline void Heights(const std::int32_t* __restrict raw, int n, double zScale,
+                                   double* __restrict z)
 {
     for (int j = 0; j < n; ++j)
         z[j] = raw[j] * zScale;
 }
 
 //! The horizontal edges of a row of heights: n − 1 of them.
-MORVANE_AREA_CLONES void AcrossEdges(const double* __restrict z, int n, double dx2,
-                                     double* __restrict edge)
+MORVANE_INLINE inline void AcrossEdges(const double* __restrict z, int n, double dx2,
+                                       double* __restrict edge)
 {
     for (int j = 0; j + 1 < n; ++j)
         edge[j] = std::sqrt((z[j + 1] - z[j]) * (z[j + 1] - z[j]) + dx2);
 }
 
 //! The heights of the next row of raw values, and the vertical edges from the row above.
-MORVANE_AREA_CLONES void NextRow(const double* __restrict upper, const std::int32_t* __restrict raw,
-                                 int n, double zScale, double dy2, double* __restrict lower,
-                                 double* __restrict edge)
+MORVANE_INLINE inline void NextRow(const double* __restrict upper,
+                                   const std::int32_t* __restrict raw, int n, double zScale,
+                                   double dy2, double* __restrict lower, double* __restrict edge)
 {
     for (int j = 0; j < n; ++j) {
         const double z = raw[j] * zScale;
@@ -84,10 +78,11 @@ MORVANE_AREA_CLONES void NextRow(const double* __restrict upper, const std::int3
 
 //! The n − 1 cells between two rows: the lower horizontal edges, the diagonals, and both
 //! triangles of each cell, added to the sum of its column.
-MORVANE_AREA_CLONES void CellAreas(const double* __restrict upper, const double* __restrict lower,
-                                   const double* __restrict across, const double* __restrict down,
-                                   int n, double dx2, double dy2, double* __restrict acrossBelow,
-                                   double* __restrict columns)
+MORVANE_INLINE inline void CellAreas(const double* __restrict upper,
+                                     const double* __restrict lower,
+                                     const double* __restrict across, const double* __restrict down,
+                                     int n, double dx2, double dy2, double* __restrict acrossBelow,
+                                     double* __restrict columns)
 {
     for (int j = 0; j + 1 < n; ++j) {
         const double z00 = upper[j], z10 = lower[j], z11 = lower[j + 1];
@@ -99,7 +94,7 @@ MORVANE_AREA_CLONES void CellAreas(const double* __restrict upper, const double*
     }
 }
 
-#if MORVANE_AREA_WIDE
+#if MORVANE_KERNEL_LEVELS
 // With AVX-512 the cells go eight at a time through a kernel of their own. The five square
 // roots of a cell (three edges, two triangles) bound the pass on the square-root unit, while
 // the multiply-add units beside it wait: one triangle's root is taken on these instead,
@@ -107,14 +102,9 @@ MORVANE_AREA_CLONES void CellAreas(const double* __restrict upper, const double*
 // else taken by that instruction.
 #define MORVANE_AREA_WIDE_TARGET __attribute__((target("avx512f")))
 
-//! The square roots of the lanes of x that `wanted` marks (the others are 0), each the same
-//! to the last bit as std::sqrt. A root s from the reciprocal estimate refined by
-//! multiply-adds is the nearest double to √x where |x − s²| < s·u·(1 − 2⁻¹²), u being the
-//! spacing of the doubles just below s: then √x lies within u/2 of s. x − s² comes from one
-//! fused multiply-add (off by a rounding at most, far inside the margin), s·u is exact; below
-//! 2⁻⁹⁰⁰ (where s·u would lose bits), for 0, infinities, NaN, or when the test fails, the
-//! lane takes the square-root instruction.
-MORVANE_AREA_WIDE_TARGET MORVANE_INLINE inline __m512d CheckedRoot(__m512d x, __mmask8 wanted)
+//! The square root of each lane of x from the reciprocal estimate refined by multiply-adds:
+//! mostly the nearest double to it, else a unit of the last place or so off.
+MORVANE_AREA_WIDE_TARGET MORVANE_INLINE inline __m512d RefinedRoot(__m512d x)
 {
     const __m512d half = _mm512_set1_pd(0.5);
     const __m512d r = _mm512_maskz_rsqrt14_pd(0xff, x); // within 2⁻¹⁴
@@ -124,7 +114,19 @@ MORVANE_AREA_WIDE_TARGET MORVANE_INLINE inline __m512d CheckedRoot(__m512d x, __
     h = _mm512_fmadd_pd(h, e, h);
     e = _mm512_fnmadd_pd(g, h, half);
     g = _mm512_fmadd_pd(g, e, g); // within a few units of the last place
-    const __m512d s = _mm512_fmadd_pd(_mm512_fnmadd_pd(g, g, x), h, g);
+    return _mm512_fmadd_pd(_mm512_fnmadd_pd(g, g, x), h, g);
+}
+
+//! The square roots of the lanes of x that `wanted` marks (the others are 0), each the same
+//! to the last bit as std::sqrt, from the roots s that RefinedRoot gives. s is the nearest
+//! double to √x where |x − s²| < s·u·(1 − 2⁻¹²), u being the spacing of the doubles just
+//! below s: then √x lies within u/2 of s. x − s² comes from one fused multiply-add (off by a
+//! rounding at most, far inside the margin), s·u is exact; below 2⁻⁹⁰⁰ (where s·u would lose
+//! bits), for 0, infinities, NaN, or when the test fails, the lane takes the square-root
+//! instruction.
+MORVANE_AREA_WIDE_TARGET MORVANE_INLINE inline __m512d CheckedRoot(__m512d x, __m512d s,
+                                                                   __mmask8 wanted)
+{
     const __m512d below =
         _mm512_castsi512_pd(_mm512_sub_epi64(_mm512_castpd_si512(s), _mm512_set1_epi64(1)));
     const __m512d bound =
@@ -153,7 +155,8 @@ MORVANE_AREA_WIDE_TARGET MORVANE_INLINE inline __m512d HeronRadicand8(__m512d a,
 MORVANE_AREA_WIDE_TARGET MORVANE_INLINE inline __m512d HeronRoot8(__m512d radicand, bool checked)
 {
     const __mmask8 positive = _mm512_cmp_pd_mask(radicand, _mm512_setzero_pd(), _CMP_GT_OQ);
-    return checked ? CheckedRoot(radicand, positive) : _mm512_maskz_sqrt_pd(positive, radicand);
+    return checked ? CheckedRoot(radicand, RefinedRoot(radicand), positive)
+                   : _mm512_maskz_sqrt_pd(positive, radicand);
 }
 
 //! An edge √(d² + s2) by the square-root instruction, rounded as the plain twin's.
@@ -230,16 +233,10 @@ MORVANE_AREA_WIDE_TARGET void RowWide(const double* __restrict upper,
     }
 }
 
-//! Whether the processor runs RowWide.
-bool WideCells()
-{
-    static const bool wide = __builtin_cpu_supports("avx512f");
-    return wide;
-}
 #endif
 
 //! The sum of n values, four running sums at a time.
-MORVANE_AREA_CLONES double RowSum(const double* v, int n)
+MORVANE_INLINE inline double RowSum(const double* v, int n)
 {
     platform::V4d lanes = {0, 0, 0, 0};
     int j = 0;
@@ -259,9 +256,10 @@ MORVANE_AREA_CLONES double RowSum(const double* v, int n)
 constexpr int kAreaTileCells = 256;
 
 //! The area of the cells of rows first..last − 1 (each between row i and row i + 1), tile
-//! by tile of columns; each column's sum takes its cells in the order of the rows.
-double AreaBand(const std::int32_t* values, int width, int first, int last, double dx2, double dy2,
-                double zScale)
+//! by tile of columns; each column's sum takes its cells in the order of the rows. The rows
+//! go through RowWide where `wide`.
+MORVANE_INLINE inline double AreaBand(const std::int32_t* values, int width, int first, int last,
+                                      double dx2, double dy2, double zScale, bool wide)
 {
     TAreaRows rows(std::min(width, kAreaTileCells + 1));
     std::vector<double> columns(std::size_t(width - 1));
@@ -273,8 +271,8 @@ double AreaBand(const std::int32_t* values, int width, int first, int last, doub
         AcrossEdges(rows.upper.data(), n, dx2, rows.across.data());
         for (int i = first; i < last; ++i) {
             const std::int32_t* raw = at + std::ptrdiff_t(i + 1) * width;
-#if MORVANE_AREA_WIDE
-            if (WideCells()) {
+#if MORVANE_KERNEL_LEVELS
+            if (wide) {
                 RowWide(rows.upper.data(), raw, n, zScale, dx2, dy2, rows.across.data(),
                         rows.lower.data(), rows.down.data(), rows.acrossBelow.data(),
                         rows.columns.data());
@@ -319,12 +317,15 @@ double FullArea(const std::int32_t* values, int width, int height, double xStep,
     const int cellRows = height - 1;
     const std::size_t bands = std::size_t((cellRows + kAreaBandRows - 1) / kAreaBandRows);
     std::vector<double> sums(bands);
+    const bool wide = platform::KernelLevel() == platform::TKernelLevel::Avx512;
     platform::ParallelBands(
         bands,
         [&](std::size_t band) {
             const int first = int(band) * kAreaBandRows;
-            sums[band] = AreaBand(values, width, first, std::min(first + kAreaBandRows, cellRows),
-                                  dx2, dy2, zScale);
+            const int last = std::min(first + kAreaBandRows, cellRows);
+            sums[band] = platform::RunKernel<platform::TKernelLevel::Avx512>([&]() MORVANE_INLINE {
+                return AreaBand(values, width, first, last, dx2, dy2, zScale, wide);
+            });
         },
         ThreadsFor(std::int64_t(width) * height, threads));
     double sum = 0;
@@ -358,27 +359,30 @@ double FullAreaPlain(const std::int32_t* values, int width, int height, double x
     return sum;
 }
 
-#if MORVANE_AREA_WIDE
+#if MORVANE_KERNEL_LEVELS
 namespace {
-MORVANE_AREA_WIDE_TARGET void CheckedRoots(const double* x, std::size_t n, double* roots)
+MORVANE_AREA_WIDE_TARGET void CheckedRoots(const double* x, const double* guesses, std::size_t n,
+                                           double* roots)
 {
     for (std::size_t i = 0; i < n; i += 8) {
         const __mmask8 lanes = __mmask8(n - i >= 8 ? 0xff : (1u << (n - i)) - 1);
-        _mm512_mask_storeu_pd(roots + i, lanes,
-                              CheckedRoot(_mm512_maskz_loadu_pd(lanes, x + i), lanes));
+        const __m512d v = _mm512_maskz_loadu_pd(lanes, x + i);
+        const __m512d s = guesses ? _mm512_maskz_loadu_pd(lanes, guesses + i) : RefinedRoot(v);
+        _mm512_mask_storeu_pd(roots + i, lanes, CheckedRoot(v, s, lanes));
     }
 }
 } // namespace
 #endif
 
-void AreaRootsForTesting(const double* x, std::size_t n, double* roots)
+bool AreaRootsForTesting(const double* x, std::size_t n, double* roots, const double* guesses)
 {
-#if MORVANE_AREA_WIDE
-    if (WideCells())
-        return CheckedRoots(x, n, roots);
+#if MORVANE_KERNEL_LEVELS
+    if (platform::KernelLevel() == platform::TKernelLevel::Avx512) {
+        CheckedRoots(x, guesses, n, roots);
+        return true;
+    }
 #endif
-    for (std::size_t i = 0; i < n; ++i)
-        roots[i] = std::sqrt(x[i]);
+    return false;
 }
 
 double AreaRatio(double nominal, double full)

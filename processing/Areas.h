@@ -31,10 +31,13 @@ double FullArea(const std::int32_t* values, int width, int height, double xStep,
 double FullAreaPlain(const std::int32_t* values, int width, int height, double xStep, double yStep,
                      double zScale);
 
-//! For tests: the square roots of n values as FullArea takes those of its triangles on this
-//! processor (with AVX-512 partly on the multiply-add units), each to be the same to the last
-//! bit as std::sqrt's.
-void AreaRootsForTesting(const double* x, std::size_t n, double* roots);
+//! For tests: the square roots of n values as FullArea takes those of its triangles off the
+//! square-root instruction with AVX-512 (on the multiply-add units, each kept where a check
+//! proves it the same to the last bit as std::sqrt's, else taken by that instruction); with
+//! `guesses`, the check takes those for the roots it would have computed. Returns false, and
+//! computes nothing, where the kernels do not run at the AVX-512 level.
+bool AreaRootsForTesting(const double* x, std::size_t n, double* roots,
+                         const double* guesses = nullptr);
 
 //! nominal / full; 0 when the full area is 0.
 double AreaRatio(double nominal, double full);

@@ -120,9 +120,9 @@ MORVANE_INLINE inline void ChannelKernelRow(std::int32_t* first, const std::int3
 }
 
 template <Op operation>
-MORVANE_CLONES void SureChannelRow(std::int32_t* first, const std::int32_t* second, int n,
-                                   double ratio, bool exact,
-                                   std::vector<TUnsurePoint>& unsure)
+MORVANE_INLINE inline void SureChannelRow(std::int32_t* first, const std::int32_t* second, int n,
+                                          double ratio, bool exact,
+                                          std::vector<TUnsurePoint>& unsure)
 {
     if constexpr (operation == Op::Add || operation == Op::Subtract) {
         const double zSize = LargestRawMagnitude(first, n);
@@ -142,7 +142,9 @@ void ChannelRow(std::int32_t* first, const std::int32_t* second, int columns, Re
                 Real firstScale, double ratio, bool exact, std::vector<TUnsurePoint>& unsure)
 {
     unsure.clear();
-    SureChannelRow<operation>(first, second, columns, ratio, exact, unsure);
+    platform::RunKernel([&]() MORVANE_INLINE {
+        SureChannelRow<operation>(first, second, columns, ratio, exact, unsure);
+    });
     for (const TUnsurePoint& u : unsure)
         first[u.Column] = Combine<operation>(u.Value, ChannelOperand(second[u.Column], secondScale, firstScale));
 }

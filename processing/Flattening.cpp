@@ -61,7 +61,7 @@ struct TRowSums {
 //! S0 = Σz, S1 = ΣS0 and S2 = ΣS1: at the end of the block S1 = Σr·z and S2 = Σr(r + 1)/2·z
 //! with r = M − m, below 2^59 for M ≤ 1024. With x = c − 8r, c = j0 + 1 + l + 8M:
 //! Σx·z = c·S0 − 8·S1 and Σx²·z = c²·S0 − 16c·S1 + 64(2·S2 − S1).
-template <bool Squares> MORVANE_CLONES TRowSums RowSums(const std::int32_t* row, int width)
+template <bool Squares> MORVANE_INLINE inline TRowSums RowSums(const std::int32_t* row, int width)
 {
     constexpr int lanes = 8, steps = 1024;
     TRowSums s;
@@ -141,7 +141,9 @@ TMoments ExactMoments(const std::int32_t* values, int width, int height, bool sq
         TBand& b = bands[std::size_t(first / kBandRows)];
         for (int i = first; i < last; ++i) {
             const std::int32_t* row = values + std::size_t(i) * std::size_t(width);
-            const TRowSums r = squares ? RowSums<true>(row, width) : RowSums<false>(row, width);
+            const TRowSums r = platform::RunKernel([&]() MORVANE_INLINE {
+                return squares ? RowSums<true>(row, width) : RowSums<false>(row, width);
+            });
             const Int128 y = i + 1;
             b.z += r.s0;
             b.xz += r.s1;
@@ -473,7 +475,8 @@ void FlattenLinesX(std::int32_t* values, int width, int height, unsigned threads
         std::vector<TUnsurePoint> unsure;
         for (int i = first; i < last; ++i) {
             std::int32_t* row = values + std::size_t(i) * std::size_t(width);
-            const TRowSums s = RowSums<false>(row, width);
+            const TRowSums s =
+                platform::RunKernel([&]() MORVANE_INLINE { return RowSums<false>(row, width); });
             const TLine line = LineOf(Real(s.s0), Real(s.s1), width);
             const double a = double(line.a), b = double(line.b);
             unsure.clear();

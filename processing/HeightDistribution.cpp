@@ -34,8 +34,9 @@ inline int BarOf(std::int32_t z, std::int32_t min, double step, int bars)
 //! Counts values into four interleaved sets of counters (a run of equal bars then does not
 //! wait on its own increments) and adds them to `counts`. The bars of a block of values
 //! are found four at a time first, by the very division BarOf makes.
-MORVANE_CLONES void CountInto(const std::int32_t* values, std::int64_t n, std::int32_t min,
-                              double step, int bars, std::uint32_t* counts)
+MORVANE_INLINE inline void CountInto(const std::int32_t* values, std::int64_t n,
+                                     std::int32_t min, double step, int bars,
+                                     std::uint32_t* counts)
 {
     std::array<std::array<std::uint32_t, kMaxHeightBars + 1>, 4> local{};
     constexpr int block = 256;
@@ -91,7 +92,10 @@ void CountHeights(const std::int32_t* values, std::int64_t count, std::int32_t m
         [&](std::size_t p) {
             const std::int64_t first = std::int64_t(p) * kPiece;
             std::array<std::uint32_t, kMaxHeightBars + 1> piece{};
-            CountInto(values + first, std::min(kPiece, count - first), min, step, bars, piece.data());
+            platform::RunKernel([&]() MORVANE_INLINE {
+                CountInto(values + first, std::min(kPiece, count - first), min, step, bars,
+                          piece.data());
+            });
             std::lock_guard hold(merge);
             for (int b = 0; b <= bars; ++b)
                 counts[b] += piece[std::size_t(b)];

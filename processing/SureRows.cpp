@@ -312,27 +312,29 @@ MORVANE_INLINE inline void QuadraticPieces(std::int32_t* values, int n, double a
 
 }  // namespace
 
-MORVANE_CLONES
 void SureAffineRow(std::int32_t* values, int n, const double* p, const double* q, double t,
                    double c, double size, std::vector<TUnsurePoint>& unsure)
 {
-    // |z| is at most the row's largest.
-    const double zSize = LargestRawMagnitude(values, n);
-    const V4d margin = V4d{} + (zSize + size) * kSureMargin;
-    if (SurelyBounded(zSize, size))
-        AffineRow<true>(values, n, p, q, t, c, size, margin, unsure);
-    else
-        AffineRow<false>(values, n, p, q, t, c, size, margin, unsure);
+    platform::RunKernel([&]() MORVANE_INLINE {
+        // |z| is at most the row's largest.
+        const double zSize = LargestRawMagnitude(values, n);
+        const V4d margin = V4d{} + (zSize + size) * kSureMargin;
+        if (SurelyBounded(zSize, size))
+            AffineRow<true>(values, n, p, q, t, c, size, margin, unsure);
+        else
+            AffineRow<false>(values, n, p, q, t, c, size, margin, unsure);
+    });
 }
 
-MORVANE_CLONES
 void SureQuadraticRow(std::int32_t* values, int n, double a, double b, double c, double size,
                       std::vector<TUnsurePoint>& unsure, bool stream)
 {
-    if (a == 0)
-        QuadraticPieces<false>(values, n, a, b, c, size, unsure, stream);
-    else
-        QuadraticPieces<true>(values, n, a, b, c, size, unsure, stream);
+    platform::RunKernel([&]() MORVANE_INLINE {
+        if (a == 0)
+            QuadraticPieces<false>(values, n, a, b, c, size, unsure, stream);
+        else
+            QuadraticPieces<true>(values, n, a, b, c, size, unsure, stream);
+    });
 }
 
 double LargestMagnitude(const double* v, std::size_t n)
@@ -341,37 +343,6 @@ double LargestMagnitude(const double* v, std::size_t n)
     for (std::size_t i = 0; i < n; ++i)
         largest = std::max(largest, std::fabs(v[i]));
     return largest;
-}
-
-MORVANE_CLONES
-double LargestRawMagnitude(const std::int32_t* z, int n)
-{
-    // Blocks of 32 values into eight lanes of four running extremes each, then the rest.
-    using V8i = std::int32_t __attribute__((vector_size(32)));
-    V8i lo[4] = {}, hi[4] = {};
-    int j = 0;
-    for (; j + 32 <= n; j += 32) {
-        for (int k = 0; k < 4; ++k) {
-            V8i v;
-            __builtin_memcpy(&v, z + j + 8 * k, sizeof v);
-            lo[k] = lo[k] < v ? lo[k] : v;
-            hi[k] = hi[k] > v ? hi[k] : v;
-        }
-    }
-    for (int k = 1; k < 4; ++k) {
-        lo[0] = lo[0] < lo[k] ? lo[0] : lo[k];
-        hi[0] = hi[0] > hi[k] ? hi[0] : hi[k];
-    }
-    std::int32_t least = 0, most = 0;
-    for (int l = 0; l < 8; ++l) {
-        least = std::min(least, lo[0][l]);
-        most = std::max(most, hi[0][l]);
-    }
-    for (; j < n; ++j) {
-        least = std::min(least, z[j]);
-        most = std::max(most, z[j]);
-    }
-    return std::max(-double(least), double(most));
 }
 
 }  // namespace processing

@@ -68,11 +68,39 @@ void SureQuadraticRow(std::int32_t* values, int n, double a, double b, double c,
 //! The largest |v[j]| of n values (0 for none).
 double LargestMagnitude(const double* v, std::size_t n);
 
-//! The largest |z| of n raw values (0 for none).
-double LargestRawMagnitude(const std::int32_t* z, int n);
-
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wpsabi"  // only ever inlined into the kernels
+
+//! The largest |z| of n raw values (0 for none).
+MORVANE_INLINE inline double LargestRawMagnitude(const std::int32_t* z, int n)
+{
+    // Blocks of 32 values into eight lanes of four running extremes each, then the rest.
+    using V8i = std::int32_t __attribute__((vector_size(32)));
+    V8i lo[4] = {}, hi[4] = {};
+    int j = 0;
+    for (; j + 32 <= n; j += 32) {
+        for (int k = 0; k < 4; ++k) {
+            V8i v;
+            __builtin_memcpy(&v, z + j + 8 * k, sizeof v);
+            lo[k] = lo[k] < v ? lo[k] : v;
+            hi[k] = hi[k] > v ? hi[k] : v;
+        }
+    }
+    for (int k = 1; k < 4; ++k) {
+        lo[0] = lo[0] < lo[k] ? lo[0] : lo[k];
+        hi[0] = hi[0] > hi[k] ? hi[0] : hi[k];
+    }
+    std::int32_t least = 0, most = 0;
+    for (int l = 0; l < 8; ++l) {
+        least = std::min(least, lo[0][l]);
+        most = std::max(most, hi[0][l]);
+    }
+    for (; j < n; ++j) {
+        least = std::min(least, z[j]);
+        most = std::max(most, z[j]);
+    }
+    return std::max(-double(least), double(most));
+}
 
 //! |v| lane by lane (the sign bit cleared).
 MORVANE_INLINE inline V4d Magnitudes(V4d v)

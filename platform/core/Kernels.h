@@ -1,22 +1,99 @@
 #pragma once
-// What the row kernels of the passes over matrices are built with: a function marked
-// MORVANE_CLONES is built for AVX2 as well as for the baseline, and the loader picks the
-// one the processor runs best; everything such a kernel calls with vectors is inlined into
-// it (MORVANE_INLINE, also on its lambdas), so that each clone computes with its own
-// instructions. The vector types hold four lanes.
+// What the row kernels of the passes over matrices are built with. A kernel is written once,
+// as a function marked MORVANE_INLINE (and so is everything it calls with vectors, its
+// lambdas included), and called through RunKernel: that holds a version of it built for
+// each kernel level up to the one it names (AVX2 unless it names AVX-512), each computing
+// with its own instructions, and calls the version of the current level. That is the best
+// level the processor runs, or a lower one that a test asks for, so that the tests run every
+// version the processor can. The vector types hold four lanes.
 
+#include <atomic>
 #include <cstdint>
+#include <vector>
 
-// A ThreadSanitizer build (MORVANE_NO_CLONES) makes them plain functions: the resolvers that
-// pick a clone run in the loader, before the sanitizer's runtime is up.
+// The versions beyond the baseline are built by GCC for x86-64. The ThreadSanitizer build
+// (MORVANE_NO_CLONES) and clang builds (the fuzz build) keep the baseline alone.
 #if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__) && !defined(MORVANE_NO_CLONES)
-#define MORVANE_CLONES __attribute__((target_clones("avx2", "default")))
+#define MORVANE_KERNEL_LEVELS 1
 #else
-#define MORVANE_CLONES
+#define MORVANE_KERNEL_LEVELS 0
 #endif
 #define MORVANE_INLINE __attribute__((always_inline))
 
 namespace platform {
+
+//! The instructions a kernel version is built for: the x86-64 baseline, AVX2, AVX-512 F.
+enum class TKernelLevel : int { Baseline, Avx2, Avx512 };
+
+//! The best level the processor runs (the baseline where this build has no other).
+TKernelLevel BestKernelLevel();
+//! Every level the processor runs, the baseline first.
+std::vector<TKernelLevel> SupportedKernelLevels();
+//! "baseline", "AVX2" or "AVX-512".
+const char* KernelLevelName(TKernelLevel level);
+
+//! For tests: the kernels run at `level` from now on (at the best one the processor runs,
+//! where that is lower). Returns the level they ran at.
+TKernelLevel SetKernelLevelForTesting(TKernelLevel level);
+
+//! For tests: the kernels run at a level while this lives, then at the one before.
+class TKernelLevelForTesting {
+public:
+    explicit TKernelLevelForTesting(TKernelLevel level) : before_(SetKernelLevelForTesting(level)) {}
+    ~TKernelLevelForTesting() { SetKernelLevelForTesting(before_); }
+    TKernelLevelForTesting(const TKernelLevelForTesting&) = delete;
+    TKernelLevelForTesting& operator=(const TKernelLevelForTesting&) = delete;
+
+private:
+    TKernelLevel before_;
+};
+
+namespace detail {
+extern std::atomic<int> kernelLevel;  // −1 until first asked for
+int SettleKernelLevel();
+}  // namespace detail
+
+//! The level the kernels run at.
+inline TKernelLevel KernelLevel()
+{
+    const int level = detail::kernelLevel.load(std::memory_order_relaxed);
+    return TKernelLevel(level >= 0 ? level : detail::SettleKernelLevel());
+}
+
+#if MORVANE_KERNEL_LEVELS
+namespace detail {
+// The kernel's call, inlined into a function built for the level.
+template <class F> __attribute__((target("avx512f"))) decltype(auto) RunAvx512(F& kernel)
+{
+    return kernel();
+}
+template <class F> __attribute__((target("avx2"))) decltype(auto) RunAvx2(F& kernel)
+{
+    return kernel();
+}
+}  // namespace detail
+#endif
+
+//! kernel() (a lambda marked MORVANE_INLINE that calls the kernel) as built for the
+//! current level, or for `Top` where that is lower. A file whose kernels are built for
+//! AVX-512 is compiled without fused multiply-adds (-ffp-contract=off), which AVX-512 brings,
+//! so that every version rounds alike.
+template <TKernelLevel Top = TKernelLevel::Avx2, class F>
+MORVANE_INLINE inline decltype(auto) RunKernel(F&& kernel)
+{
+#if MORVANE_KERNEL_LEVELS
+    const TKernelLevel level = KernelLevel();
+    if constexpr (Top >= TKernelLevel::Avx512) {
+        if (level >= TKernelLevel::Avx512)
+            return detail::RunAvx512(kernel);
+    }
+    if constexpr (Top >= TKernelLevel::Avx2) {
+        if (level >= TKernelLevel::Avx2)
+            return detail::RunAvx2(kernel);
+    }
+#endif
+    return kernel();
+}
 
 using V4d = double __attribute__((vector_size(32)));
 using V4i = std::int32_t __attribute__((vector_size(16)));

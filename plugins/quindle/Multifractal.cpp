@@ -38,7 +38,8 @@ TBands BandsOf(std::size_t rows, std::size_t pointsPerRow)
 }
 
 // The smallest and the largest of n > 0 values.
-MORVANE_CLONES void RangeOf(const std::int32_t* __restrict v, std::size_t n, std::int32_t& low, std::int32_t& high)
+MORVANE_INLINE inline void RangeOf(const std::int32_t* __restrict v, std::size_t n, std::int32_t& low,
+                                   std::int32_t& high)
 {
     std::int32_t lo = v[0];
     std::int32_t hi = v[0];
@@ -65,8 +66,8 @@ MORVANE_INLINE inline void ScaleToLevels(const std::int32_t* __restrict data, st
 // Levels of `n` values, with the sums of the levels and of their squares. Pieces of 1024
 // points keep the sums in 32 bits (1024 * 255^2 < 2^31), and the loops simple enough for
 // the compiler to turn them into vector code.
-MORVANE_CLONES void LevelsOfPart(const std::int32_t* data, std::uint8_t* level, std::size_t n, double low,
-                                 double scale, std::int64_t& sum, std::int64_t& squares)
+MORVANE_INLINE inline void LevelsOfPart(const std::int32_t* data, std::uint8_t* level, std::size_t n, double low,
+                                        double scale, std::int64_t& sum, std::int64_t& squares)
 {
     std::int32_t l[1024];
     sum = 0;
@@ -109,7 +110,9 @@ TLevelsStatus NormaliseLevels(const std::int32_t* data, std::int32_t width, std:
     std::vector<std::pair<std::int32_t, std::int32_t>> extremes(bands.Count);
     platform::ParallelBands(bands.Count, [&](std::size_t band) {
         const std::size_t begin = bands.Begin(band) * w;
-        RangeOf(data + begin, bands.End(band) * w - begin, extremes[band].first, extremes[band].second);
+        platform::RunKernel([&]() MORVANE_INLINE {
+            RangeOf(data + begin, bands.End(band) * w - begin, extremes[band].first, extremes[band].second);
+        });
     }, threads);
     std::int32_t minimum = extremes[0].first;
     std::int32_t maximum = extremes[0].second;
@@ -132,8 +135,10 @@ TLevelsStatus NormaliseLevels(const std::int32_t* data, std::int32_t width, std:
     std::uint8_t* const level = out.Level.data();
     platform::ParallelBands(bands.Count, [&](std::size_t band) {
         const std::size_t begin = bands.Begin(band) * w;
-        LevelsOfPart(data + begin, level + begin, bands.End(band) * w - begin, low, scale, sums[band].first,
-                     sums[band].second);
+        platform::RunKernel([&]() MORVANE_INLINE {
+            LevelsOfPart(data + begin, level + begin, bands.End(band) * w - begin, low, scale, sums[band].first,
+                         sums[band].second);
+        });
     }, threads);
     std::int64_t sum = 0;
     std::int64_t square = 0;
@@ -261,9 +266,9 @@ struct TCounters {
 // cell has one edge at most. The slot is built with masks, which vector code takes where
 // it would not take branches. (Level 255 has no table entry: its edges are counted and
 // never read.)
-MORVANE_CLONES void CellRow(const std::uint8_t* __restrict top, const std::uint8_t* __restrict bottom,
-                            std::size_t cells, std::uint8_t* __restrict smallest, std::uint8_t* __restrict second,
-                            std::uint16_t* __restrict edge)
+MORVANE_INLINE inline void CellRow(const std::uint8_t* __restrict top, const std::uint8_t* __restrict bottom,
+                                   std::size_t cells, std::uint8_t* __restrict smallest,
+                                   std::uint8_t* __restrict second, std::uint16_t* __restrict edge)
 {
     for (std::size_t x = 0; x < cells; ++x) {
         const std::uint8_t p = top[x];
@@ -307,7 +312,8 @@ void CountCells(const TLevels& levels, std::size_t firstRow, std::size_t endRow,
     const std::size_t rowsPerFlush = std::max<std::size_t>(1, std::size_t{0xFFFFFFFFu} / cells);
     for (std::size_t y = firstRow; y < endRow; ++y) {
         const std::uint8_t* top = levels.Level.data() + y * w;
-        CellRow(top, top + w, cells, smallest.data(), second.data(), edge.data());
+        platform::RunKernel(
+            [&]() MORVANE_INLINE { CellRow(top, top + w, cells, smallest.data(), second.data(), edge.data()); });
         TCounters& c = *counters;
         std::size_t x = 0;
         for (; x + 4 <= cells; x += 4)

@@ -40,8 +40,8 @@ std::uint16_t Mean(std::uint16_t a, std::uint16_t b)
 }
 
 // A row filled from the two rows beside it.
-MORVANE_CLONES void MeanRow(const std::uint16_t* __restrict a, const std::uint16_t* __restrict b,
-                            std::uint16_t* __restrict to, std::size_t n)
+MORVANE_INLINE inline void MeanRow(const std::uint16_t* __restrict a, const std::uint16_t* __restrict b,
+                                   std::uint16_t* __restrict to, std::size_t n)
 {
     for (std::size_t x = 0; x < n; ++x)
         to[x] = static_cast<std::uint16_t>((static_cast<unsigned>(a[x]) + b[x]) >> 1);
@@ -427,8 +427,10 @@ void TWarp::Apply(const std::uint16_t* source, std::uint16_t* target,
                         madeAhead = f;
                     }
                 }
-                MeanRow(target + static_cast<std::size_t>(row.First) * w,
-                        target + static_cast<std::size_t>(row.Second) * w, to, w);
+                platform::RunKernel([&]() MORVANE_INLINE {
+                    MeanRow(target + static_cast<std::size_t>(row.First) * w,
+                            target + static_cast<std::size_t>(row.Second) * w, to, w);
+                });
                 break;
             }
         }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "components/ZtMatrixImage.h"
+#include "support/KernelLevels.h"
 
 using namespace platform;
 
@@ -169,7 +170,7 @@ namespace {
 TEST_F(ZtMatrixImageTest, GreysFromTheTableMatchTheFormula)
 {
     // A small range over many cells takes its greys from a table; a wide one works each out.
-    // Both must give GreyOf of every cell.
+    // Both must give GreyOf of every cell, with the extremes found at every kernel level.
     std::mt19937 rng(11);
     // Ranges around the grey steps (fewer values than greys, one per grey, many per grey).
     for (const int range : {300, 1 << 20, 2, 200, 255, 256, 257, 1000, 4000}) {
@@ -177,13 +178,15 @@ TEST_F(ZtMatrixImageTest, GreysFromTheTableMatchTheFormula)
         std::vector<std::int32_t> values(std::size_t(cols) * rows);
         for (auto& v : values)
             v = -1000 + int(rng() % std::uint32_t(range));
-        image.SetNewData(values.data(), cols, rows);
-        const auto [lo, hi] = std::minmax_element(values.begin(), values.end());
-        for (int y = 0; y < rows; ++y)
-            for (int x = 0; x < cols; ++x)
-                ASSERT_EQ(Cell(x, y),
-                          Grey(TZtMatrixImage::GreyOf(values[std::size_t(y) * cols + x], *lo, *hi)))
-                    << range << " at " << x << "," << y;
+        testsupport::ForEachKernelLevel([&](platform::TKernelLevel) {
+            image.SetNewData(values.data(), cols, rows);
+            const auto [lo, hi] = std::minmax_element(values.begin(), values.end());
+            for (int y = 0; y < rows; ++y)
+                for (int x = 0; x < cols; ++x)
+                    ASSERT_EQ(Cell(x, y),
+                              Grey(TZtMatrixImage::GreyOf(values[std::size_t(y) * cols + x], *lo, *hi)))
+                        << range << " at " << x << "," << y;
+        });
     }
 }
 
@@ -216,8 +219,10 @@ TEST_F(ZtMatrixImageTest, GreysOfEveryElementTypeMatchTheFormulaWithRowsEitherWa
                         << topZero << " at " << x << "," << y;
                 }
         };
-        check(shorts);
-        check(words);
+        testsupport::ForEachKernelLevel([&](platform::TKernelLevel) {
+            check(shorts);
+            check(words);
+        });
     }
 }
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "data/ChannelStatistics.h"
+#include "support/KernelLevels.h"
 #include "support/TestSupport.h"
 
 using testsupport::Near;
@@ -72,12 +73,16 @@ void ExpectMatches(const std::vector<std::int32_t>& v, double zScale, const std:
     }
 }
 
+// The passes against their references run with the kernels at every level.
+class ChannelStatisticsAtEachLevel : public testsupport::AtEveryKernelLevel {};
+MORVANE_AT_EVERY_KERNEL_LEVEL(ChannelStatisticsAtEachLevel);
+
 } // namespace
 
 // Within 1e-12 of the reference, relative: ranges below 2^16 (counted in a histogram) and
 // wider ones, values far from zero on either side, skewed and even distributions, scales
 // of either sign, and matrices of one or several pieces.
-TEST(ChannelStatistics, MatchTheExtendedTwoPassReference)
+TEST_P(ChannelStatisticsAtEachLevel, MatchTheExtendedTwoPassReference)
 {
     struct Case {
         const char* what;
@@ -134,7 +139,7 @@ TEST(ChannelStatistics, SmallCasesAndNoSpread)
 
 // The range pass against a plain loop, on any number of threads and gathered piece by piece;
 // statistics from a known range are those that find it themselves, exactly.
-TEST(ChannelStatistics, RangeOnceGivesTheSameExtremesSumAndStatistics)
+TEST_P(ChannelStatisticsAtEachLevel, RangeOnceGivesTheSameExtremesSumAndStatistics)
 {
     for (const auto& v : {Draw(300000, -(1LL << 31), 4294967295.0, 2, 3),
                           Draw(70001, -30000, 60000, 1, 4), Draw(13, 100, 10, 1, 5)}) {

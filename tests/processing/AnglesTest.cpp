@@ -9,6 +9,7 @@
 
 #include "platform/core/Parallel.h"
 #include "processing/Angles.h"
+#include "support/KernelLevels.h"
 
 using namespace processing;
 
@@ -51,6 +52,10 @@ int Only(const std::vector<std::uint32_t>& counters, std::uint32_t& count)
         }
     return found;
 }
+
+// The tests of the field against the plain analysis run with the kernels at every level.
+class AnglesAtEachLevel : public testsupport::AtEveryKernelLevel {};
+MORVANE_AT_EVERY_KERNEL_LEVEL(AnglesAtEachLevel);
 
 }  // namespace
 
@@ -147,7 +152,7 @@ TEST(Angles, RefusesGridsWithoutStepsAndRegionsOutsideTheMatrix)
 // The kept-code binning gives the plain counters exactly, for rough and for smooth
 // surfaces (whose slopes sit on bar and sector boundaries: 45°, 0°, 90° directions), with
 // regions, sampling distances, levels and every bar and sector count that matters.
-TEST(Angles, TheFieldBinsExactlyAsThePlainAnalysis)
+TEST_P(AnglesAtEachLevel, TheFieldBinsExactlyAsThePlainAnalysis)
 {
     std::mt19937 rng(20261210);
     std::uniform_int_distribution<int> noise(-400, 400);
@@ -268,7 +273,7 @@ TEST(Angles, FitVisibleDegreesAndTheMeanTilt)
 // A kept field re-bins one change after another (the bars alone, the sectors alone, the
 // level alone, several at once, none) as a fresh computation and the plain analysis count,
 // whichever way the heights are scaled.
-TEST(Angles, ReBinningOneFieldEqualsAFreshComputation)
+TEST_P(AnglesAtEachLevel, ReBinningOneFieldEqualsAFreshComputation)
 {
     std::mt19937 rng(7013);
     std::uniform_int_distribution<int> noise(-60, 60);
@@ -351,7 +356,7 @@ TEST(Angles, AFailingPieceOfWorkLeavesTheFieldEmpty)
 // levels looked at one by one), across changes of the minimum, of the bars and sectors in
 // between, levels beyond every height and one that is not a number, and after the field is
 // computed again for other heights.
-TEST(Angles, AChangeOfLevelCountsAsThePlainAnalysisForAnySpanOfHeights)
+TEST_P(AnglesAtEachLevel, AChangeOfLevelCountsAsThePlainAnalysisForAnySpanOfHeights)
 {
     std::mt19937 rng(2412);
     std::uniform_int_distribution<int> noise(-50, 50);
@@ -408,7 +413,7 @@ TEST(Angles, AChangeOfLevelCountsAsThePlainAnalysisForAnySpanOfHeights)
 // they are few and where they are too many to keep: on a plane every normal is the same,
 // and its direction (45°) lies on a boundary of 4 and of 12 sectors, its tilt on one of 2
 // and of 6 bars.
-TEST(Angles, AChangeOfBarsOrSectorsBinsPointsOnABoundaryExactly)
+TEST_P(AnglesAtEachLevel, AChangeOfBarsOrSectorsBinsPointsOnABoundaryExactly)
 {
     std::mt19937 rng(24);
     std::uniform_int_distribution<int> noise(-3, 3);
@@ -436,7 +441,7 @@ TEST(Angles, AChangeOfBarsOrSectorsBinsPointsOnABoundaryExactly)
 
 // Points near a boundary kept by one change of sectors (or bars) serve the next ones, at
 // other levels too, on a field of more bands of rows than the pieces that count per code.
-TEST(Angles, PointsKeptNearABoundaryServeLaterChanges)
+TEST_P(AnglesAtEachLevel, PointsKeptNearABoundaryServeLaterChanges)
 {
     std::mt19937 rng(2424);
     std::uniform_int_distribution<int> noise(-300, 300);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "processing/Areas.h"
+#include "support/KernelLevels.h"
 #include "support/TestSupport.h"
 
 using namespace processing;
@@ -60,9 +61,9 @@ TEST(Areas, HeronOfATriangleAndOfANeedleThatRoundingBends)
 
 // The fast pass against its plain twin: within 1e-12 (only the order of the additions
 // differs) on shapes with and without whole blocks of columns and bands of rows, and the
-// same to the last bit on any number of threads (the last two shapes are big enough to be
-// shared among threads).
-TEST(Areas, FullAreaMatchesItsPlainTwinOnAnyNumberOfThreads)
+// same to the last bit on any number of threads and at every kernel level (the last two
+// shapes are big enough to be shared among threads).
+TEST(Areas, FullAreaMatchesItsPlainTwinOnAnyNumberOfThreadsAndLevels)
 {
     struct Case {
         int width, height;
@@ -89,36 +90,44 @@ TEST(Areas, FullAreaMatchesItsPlainTwinOnAnyNumberOfThreads)
         const double fast = FullArea(v.data(), c.width, c.height, c.dx, c.dy, c.z, 1);
         EXPECT_TRUE(Near(fast, plain))
             << c.width << "x" << c.height << ": " << fast << " " << plain;
-        for (unsigned threads : {2u, 3u, 8u, 0u})
-            EXPECT_EQ(FullArea(v.data(), c.width, c.height, c.dx, c.dy, c.z, threads), fast)
-                << c.width << "x" << c.height << " on " << threads;
+        testsupport::ForEachKernelLevel([&](platform::TKernelLevel) {
+            for (unsigned threads : {1u, 2u, 3u, 8u, 0u})
+                EXPECT_EQ(FullArea(v.data(), c.width, c.height, c.dx, c.dy, c.z, threads), fast)
+                    << c.width << "x" << c.height << " on " << threads;
+        });
     }
     EXPECT_EQ(FullAreaPlain(nullptr, 5, 5, 1, 1, 1), 0.0);
     EXPECT_EQ(FullArea(nullptr, 5, 5, 1, 1, 1), 0.0);
 }
 
 // A single cell is summed the same way by both, so its two triangles must agree to the last
-// bit: no clone of the fast pass may round an edge or a triangle differently (as a fused
+// bit: no version of the fast pass may round an edge or a triangle differently (as a fused
 // multiply-add would), whatever the heights and steps.
-TEST(Areas, OneCellIsTheSameToTheLastBitAsThePlainTwin)
+TEST(Areas, OneCellIsTheSameToTheLastBitAsThePlainTwinAtEveryLevel)
 {
-    std::mt19937 rng(5);
-    std::uniform_int_distribution<std::int32_t> value(-(1 << 30), 1 << 30);
-    std::uniform_real_distribution<double> step(1e-4, 50.0);
-    for (int k = 0; k < 2000; ++k) {
-        const std::int32_t v[4] = {value(rng), value(rng), value(rng), value(rng)};
-        const double dx = step(rng), dy = step(rng), z = step(rng) * 1e-3;
-        ASSERT_EQ(FullArea(v, 2, 2, dx, dy, z), FullAreaPlain(v, 2, 2, dx, dy, z))
-            << v[0] << " " << v[1] << " " << v[2] << " " << v[3] << " " << dx << " " << dy;
-    }
+    testsupport::ForEachKernelLevel([](platform::TKernelLevel) {
+        std::mt19937 rng(5);
+        std::uniform_int_distribution<std::int32_t> value(-(1 << 30), 1 << 30);
+        std::uniform_real_distribution<double> step(1e-4, 50.0);
+        for (int k = 0; k < 2000; ++k) {
+            const std::int32_t v[4] = {value(rng), value(rng), value(rng), value(rng)};
+            const double dx = step(rng), dy = step(rng), z = step(rng) * 1e-3;
+            ASSERT_EQ(FullArea(v, 2, 2, dx, dy, z), FullAreaPlain(v, 2, 2, dx, dy, z))
+                << v[0] << " " << v[1] << " " << v[2] << " " << v[3] << " " << dx << " " << dy;
+        }
+    });
 }
 
 // The roots that the kernel takes of its triangles off the square-root instruction must be
 // that instruction's to the last bit: in every range of magnitudes, next to the squares of
 // doubles and next to the squares of the midpoints between them (where a root a little off
-// rounds the other way), and for the values it must leave to the instruction.
+// rounds the other way), and for the values it must leave to the instruction. A root a unit
+// of the last place off either way must fail the check and be taken by the instruction.
 TEST(Areas, RootsOfTheTrianglesAreTheSameToTheLastBitAsStdSqrt)
 {
+    if (platform::BestKernelLevel() != platform::TKernelLevel::Avx512)
+        GTEST_SKIP() << "this processor (or this build) has no AVX-512: the full area takes "
+                        "every root by the square-root instruction";
     std::vector<double> x = {0.0,
                              -0.0,
                              -1.0,
@@ -152,16 +161,29 @@ TEST(Areas, RootsOfTheTrianglesAreTheSameToTheLastBitAsStdSqrt)
                 x.push_back(at);
     }
     std::vector<double> roots(x.size() + 3);
-    // Whole blocks of lanes and a part of one.
-    for (const std::size_t n : {x.size(), std::size_t(5)}) {
-        AreaRootsForTesting(x.data(), n, roots.data());
+    const auto expectSqrt = [&](std::size_t n, const double* guesses) {
         for (std::size_t i = 0; i < n; ++i) {
             const double expected = std::sqrt(x[i]);
             if (std::isnan(expected))
                 ASSERT_TRUE(std::isnan(roots[i])) << x[i];
             else
                 ASSERT_EQ(std::memcmp(&roots[i], &expected, sizeof expected), 0)
-                    << std::hexfloat << x[i] << ": " << roots[i] << " " << expected;
+                    << std::hexfloat << x[i] << ": " << roots[i] << " " << expected
+                    << (guesses ? " from the guess " : "") << (guesses ? guesses[i] : 0.0);
         }
+    };
+    // Whole blocks of lanes and a part of one.
+    for (const std::size_t n : {x.size(), std::size_t(5)}) {
+        ASSERT_TRUE(AreaRootsForTesting(x.data(), n, roots.data()));
+        expectSqrt(n, nullptr);
+    }
+    // Roots one unit of the last place above and below the right one: the residual check
+    // must reject every one of them (its result is then std::sqrt's, not the guess).
+    std::vector<double> guesses(x.size());
+    for (const double towards : {std::numeric_limits<double>::infinity(), 0.0}) {
+        for (std::size_t i = 0; i < x.size(); ++i)
+            guesses[i] = std::nextafter(std::sqrt(x[i]), towards);
+        ASSERT_TRUE(AreaRootsForTesting(x.data(), x.size(), roots.data(), guesses.data()));
+        expectSqrt(x.size(), guesses.data());
     }
 }

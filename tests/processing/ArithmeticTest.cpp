@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "processing/Arithmetic.h"
+#include "support/KernelLevels.h"
 #include "support/TestSupport.h"
 
 using namespace processing;
@@ -17,6 +18,10 @@ using testsupport::RandomValues;
 namespace {
 constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
 constexpr std::int32_t kMin = std::numeric_limits<std::int32_t>::min();
+
+// The tests of a second channel run with the kernels at every level.
+class ArithmeticAtEachLevel : public testsupport::AtEveryKernelLevel {};
+MORVANE_AT_EVERY_KERNEL_LEVEL(ArithmeticAtEachLevel);
 } // namespace
 
 // Each operation with a number: + and − take the number in physical units (divided by the
@@ -67,7 +72,7 @@ TEST(Arithmetic, RefusesDivisionByZeroAndAZeroScaleWhereTheyAreUsed)
 
 // With a second channel: q = second × s2 / s1 over the rows and columns both have (each
 // matrix from its own top-left corner); the rest stays; z / 0 keeps z.
-TEST(Arithmetic, ChannelOperationsWorkOnTheCommonTopLeftRegion)
+TEST_P(ArithmeticAtEachLevel, ChannelOperationsWorkOnTheCommonTopLeftRegion)
 {
     // First 3 × 2 (scale 0.5), second 2 × 3 (scale 1): q = 2 × second on 2 × 2 points.
     const std::vector<std::int32_t> first{10, 20, 30,  //
@@ -110,7 +115,7 @@ TEST(Arithmetic, ChannelOperationsWorkOnTheCommonTopLeftRegion)
 // The fast passes on every core against the plain ones, for every operation, with scales
 // that make the operand fractional, whole (sums without rounding in double) or tiny, and
 // with values that put many results on whole numbers.
-TEST(Arithmetic, FastPassesMatchTheirPlainTwins)
+TEST_P(ArithmeticAtEachLevel, FastPassesMatchTheirPlainTwins)
 {
     const int w = 301, h = 257, w2 = 280, h2 = 290;
     const auto a = RandomValues(w * h, -(1 << 30), 1 << 30, 5);

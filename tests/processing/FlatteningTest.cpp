@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "processing/Flattening.h"
+#include "support/KernelLevels.h"
 #include "support/TestSupport.h"
 
 using namespace processing;
@@ -132,6 +133,11 @@ Real Background(TSurfaceModel model, const TFactors& f, Real x, Real y)
 const TSurfaceModel AllModels[] = {TSurfaceModel::Plane, TSurfaceModel::ParabolaX,
                                    TSurfaceModel::ParabolaY, TSurfaceModel::Paraboloid};
 
+// The tests of the fast passes against their plain twins run with the kernels at every
+// level.
+class FlatteningAtEachLevel : public testsupport::AtEveryKernelLevel {};
+MORVANE_AT_EVERY_KERNEL_LEVEL(FlatteningAtEachLevel);
+
 } // namespace
 
 // Surfaces that are exactly of a model's form give back their factors (for abscissae that
@@ -200,7 +206,7 @@ TEST(Flattening, NoisySurfacesMatchAnIndependentLeastSquaresSolve)
 // Residuals are truncated toward zero: −2.7 becomes −2 and 2.7 becomes 2; values beyond
 // the 32-bit range saturate, and a NaN background keeps the value. The truncation is that
 // of extended precision, also where double would round onto the whole number.
-TEST(Flattening, ResidualsAreTruncatedTowardZeroAndSaturate)
+TEST_P(FlatteningAtEachLevel, ResidualsAreTruncatedTowardZeroAndSaturate)
 {
     struct Case {
         TQuadric background;
@@ -236,7 +242,7 @@ TEST(Flattening, ResidualsAreTruncatedTowardZeroAndSaturate)
 // residual leaves the range. Each row of 1100 holds one such value in steps of 32 values of
 // its first and second 512 columns and among its last values; the last two backgrounds
 // change their whole part in the first 512 columns only.
-TEST(Flattening, RangeEndsUnderABackgroundOfOneWholePartMatchThePlainTwin)
+TEST_P(FlatteningAtEachLevel, RangeEndsUnderABackgroundOfOneWholePartMatchThePlainTwin)
 {
     constexpr std::int32_t least = std::numeric_limits<std::int32_t>::min();
     constexpr std::int32_t most = std::numeric_limits<std::int32_t>::max();
@@ -268,7 +274,7 @@ TEST(Flattening, RangeEndsUnderABackgroundOfOneWholePartMatchThePlainTwin)
 // A matrix larger than the caches is written past them: rows of an odd width start at every
 // alignment, and the values at the ends of the range, the backgrounds of whole part 0, of
 // another whole part and of one that changes along the rows, on all cores, equal the plain twin.
-TEST(Flattening, MatricesLargerThanTheCachesMatchThePlainTwin)
+TEST_P(FlatteningAtEachLevel, MatricesLargerThanTheCachesMatchThePlainTwin)
 {
     constexpr int w = 4099, h = 2100;  // over 32 MB
     std::vector<std::int32_t> v = RandomValues(w * h, -1000, 1000, 11);
@@ -291,7 +297,7 @@ TEST(Flattening, MatricesLargerThanTheCachesMatchThePlainTwin)
 // Each row (column) loses its own line: the result is the truncated residual of the line
 // computed here by the textbook formula, and every row (column) then has a mean within
 // one raw unit of 0.
-TEST(Flattening, LinesFlattenEveryRowOrColumnOnItsOwn)
+TEST_P(FlatteningAtEachLevel, LinesFlattenEveryRowOrColumnOnItsOwn)
 {
     const int w = 13, h = 6;
     const auto noise = RandomValues(w * h, -40, 40, 11);
@@ -399,7 +405,7 @@ TEST(Flattening, ParaboloidOfLongAndLargeGridsIsDetermined)
 // The fast passes (exact sums, every core) against their plain twins (extended sums point
 // by point): the same factors and the same values, on one thread and on all, for sizes
 // that make several bands, blocks and strips with a partial last one.
-TEST(Flattening, FastPassesMatchTheirPlainTwins)
+TEST_P(FlatteningAtEachLevel, FastPassesMatchTheirPlainTwins)
 {
     for (const auto& [w, h] : {std::pair{257, 131}, std::pair{70, 300}, std::pair{1, 40}, std::pair{40, 1},
                                std::pair{1100, 5}}) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "processing/HeightDistribution.h"
+#include "support/KernelLevels.h"
 #include "support/TestSupport.h"
 
 using namespace processing;
@@ -98,9 +99,12 @@ TEST(HeightDistribution, CountsAreThirtyTwoBitsAndIndexesStayInTheBars)
     EXPECT_EQ(d.MaxCount, 89998u);
 }
 
-// The fast count on every core against the plain one, for bar counts and steps that leave
-// values on the edges of bars.
-TEST(HeightDistribution, FastCountMatchesThePlainOne)
+// The fast count on every core and at every kernel level against the plain one, for bar
+// counts and steps that leave values on the edges of bars.
+class HeightDistributionAtEachLevel : public testsupport::AtEveryKernelLevel {};
+MORVANE_AT_EVERY_KERNEL_LEVEL(HeightDistributionAtEachLevel);
+
+TEST_P(HeightDistributionAtEachLevel, FastCountMatchesThePlainOne)
 {
     const auto v = RandomValues(1000 * 300 + 7, -50000, 50000, 17);
     for (const auto& [bars, step] : {std::pair{100, 1000.0}, std::pair{37, 100000.0 / 37},

@@ -10,6 +10,7 @@
 
 #include "plugins/quindle/Multifractal.h"
 #include "plugins/quindle/QuindleFixtures.h"
+#include "support/KernelLevels.h"
 #include "support/TestSupport.h"
 
 using namespace quindle;
@@ -68,24 +69,27 @@ TEST(Levels, TruncateInSixtyFourBitsOverTheWholeRange)
     EXPECT_EQ(LevelOf(4, 3, 8), 51);  // exactly 255 / 5
     EXPECT_EQ(LevelOf(5, 3, 9), 85);  // 2 * 255 / 6 = 85 exactly
 
-    // The conversion over a whole channel agrees with the plain one on every value:
-    // extremes, exact multiples and random values of several ranges.
-    std::mt19937 random(7);
-    for (auto [low, high] : {std::pair{INT_MIN, INT_MAX}, {-3, 8421505}, {0, 255}, {-1000, 999}, {5, 6}}) {
-        std::uniform_int_distribution<std::int32_t> pick(low, high);
-        std::vector<std::int32_t> values{low, high};
-        const std::int64_t range = std::int64_t(high) - low;
-        for (int k = 1; k < 255; ++k)  // the values that fall exactly on a level
-            if (range * k % 255 == 0)
-                values.push_back(static_cast<std::int32_t>(low + range * k / 255));
-        for (int i = 0; i < 2000; ++i)
-            values.push_back(pick(random));
-        TLevels levels;
-        ASSERT_EQ(NormaliseLevels(values.data(), static_cast<std::int32_t>(values.size()), 1, levels),
-                  TLevelsStatus::Ok);
-        for (std::size_t i = 0; i < values.size(); ++i)
-            ASSERT_EQ(levels.Level[i], LevelOf(values[i], low, high)) << values[i] << " in " << low << ".." << high;
-    }
+    // The conversion over a whole channel agrees with the plain one on every value, at
+    // every kernel level: extremes, exact multiples and random values of several ranges.
+    testsupport::ForEachKernelLevel([](platform::TKernelLevel) {
+        std::mt19937 random(7);
+        for (auto [low, high] : {std::pair{INT_MIN, INT_MAX}, {-3, 8421505}, {0, 255}, {-1000, 999}, {5, 6}}) {
+            std::uniform_int_distribution<std::int32_t> pick(low, high);
+            std::vector<std::int32_t> values{low, high};
+            const std::int64_t range = std::int64_t(high) - low;
+            for (int k = 1; k < 255; ++k)  // the values that fall exactly on a level
+                if (range * k % 255 == 0)
+                    values.push_back(static_cast<std::int32_t>(low + range * k / 255));
+            for (int i = 0; i < 2000; ++i)
+                values.push_back(pick(random));
+            TLevels levels;
+            ASSERT_EQ(NormaliseLevels(values.data(), static_cast<std::int32_t>(values.size()), 1, levels),
+                      TLevelsStatus::Ok);
+            for (std::size_t i = 0; i < values.size(); ++i)
+                ASSERT_EQ(levels.Level[i], LevelOf(values[i], low, high))
+                    << values[i] << " in " << low << ".." << high;
+        }
+    });
 }
 
 TEST(Levels, SumsDoNotOverflowOnALargeTwoValuedChannel)
@@ -174,7 +178,7 @@ TEST(ClusterCounts, OnHandDrawnGrids)
     }
 }
 
-TEST(ClusterCounts, OnePassEqualsLevelByLevelOnEveryShapeAndThreadCount)
+TEST(ClusterCounts, OnePassEqualsLevelByLevelOnEveryShapeThreadCountAndKernelLevel)
 {
     std::mt19937 random(3);
     // 300 x 500 is split into bands of rows: no cell is lost or counted twice where they meet.
@@ -190,11 +194,13 @@ TEST(ClusterCounts, OnePassEqualsLevelByLevelOnEveryShapeAndThreadCount)
         levels.Width = w;
         levels.Height = h;
         levels.Level.assign(raw.begin(), raw.end());
-        const TCountTable single = CountAllLevels(levels, 1);
-        for (int a = 0; a < TableSize; ++a)
-            ASSERT_EQ(single[a], CountLevel(levels, a)) << w << "x" << h << " level " << a;
-        for (unsigned threads : {2u, 3u, 8u, 0u})
-            ASSERT_EQ(CountAllLevels(levels, threads), single) << w << "x" << h << " threads " << threads;
+        testsupport::ForEachKernelLevel([&](platform::TKernelLevel) {
+            const TCountTable single = CountAllLevels(levels, 1);
+            for (int a = 0; a < TableSize; ++a)
+                ASSERT_EQ(single[a], CountLevel(levels, a)) << w << "x" << h << " level " << a;
+            for (unsigned threads : {2u, 3u, 8u, 0u})
+                ASSERT_EQ(CountAllLevels(levels, threads), single) << w << "x" << h << " threads " << threads;
+        });
     }
 }
 

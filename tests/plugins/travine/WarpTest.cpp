@@ -1,5 +1,5 @@
 // The warp with its gaps filled in one pass against the warp and the filling point by point,
-// for every way of computing the rows and on one thread and many.
+// for every way of computing the rows, at every kernel level and on one thread and many.
 
 #include <gtest/gtest.h>
 
@@ -7,6 +7,7 @@
 
 #include "plugins/travine/Nonlinearity.h"
 #include "plugins/travine/Warp.h"
+#include "support/KernelLevels.h"
 
 using namespace travine;
 
@@ -26,9 +27,14 @@ Result Plain(const std::vector<std::uint16_t>& source, int mx, int my, const TEx
     return r;
 }
 
+// The rows filled from the rows beside them are made at the kernel level, whichever way the
+// gathered rows are computed: the warp runs at every level.
+class WarpAtEachLevel : public testsupport::AtEveryKernelLevel {};
+MORVANE_AT_EVERY_KERNEL_LEVEL(WarpAtEachLevel);
+
 } // namespace
 
-TEST(Warp, AgreesWithTheWarpAndTheFillingPointByPoint)
+TEST_P(WarpAtEachLevel, AgreesWithTheWarpAndTheFillingPointByPoint)
 {
     // Exponents well outside the window's 1..2 as well: those leave runs of empty columns
     // and rows (filled from points filled before them), an empty row 0, and blocks of
