@@ -26,6 +26,7 @@
 #include "platform/gui/Clipboard.h"
 #include "platform/gui/Numbers.h"
 #include "tools/ToolWidgets.h"
+#include "platform/gui/FitTexts.h"
 
 namespace {
 
@@ -188,6 +189,7 @@ TAngleAnalysis::TAngleAnalysis(TObjectSPM* step, QMdiArea* area)
     results->addWidget(Label2, 1);
     layout->addLayout(results);
     resize(519, 340);
+    platform::FitTexts(this);
     if (Frame())
         Frame()->adjustSize();
     // The window sees every key first: Ctrl+C copies the picture even from a count box.

@@ -34,6 +34,7 @@
 #include "tools/Profilestatistic.h"
 #include "tools/ToolWidgets.h"
 #include "tools/ViewTool.h"
+#include "platform/gui/FitTexts.h"
 
 using processing::TSegment;
 
@@ -131,6 +132,7 @@ TProfileForm::TProfileForm(TObjectSPM* step, int channel, int x1, int y1, int x2
     mdi_ = std::make_unique<TMdiChild>(this, area, [this] { FormActivate(); });
     InstallKeyPreview(this, [this](QKeyEvent* e) { return FormKeyDown(e->key(), e->modifiers()); });
     FormCreate();
+    platform::FitTexts(this);
 }
 
 TProfileForm::~TProfileForm()

@@ -29,6 +29,7 @@
 #include "platform/core/Text.h"
 #include "platform/gui/Bitmap.h"
 #include "platform/gui/TiledPaint.h"
+#include "platform/gui/FitTexts.h"
 
 TViewLayoutForm* ViewLayoutForm = nullptr;
 
@@ -135,6 +136,7 @@ TViewLayoutForm::TViewLayoutForm(QWidget* owner) : QWidget(owner)
     DrawPolarDial();
     DrawTiltDial();
     DrawRuler();
+    platform::FitTexts(this);
 }
 
 TViewLayoutForm::~TViewLayoutForm()

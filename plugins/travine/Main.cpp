@@ -19,6 +19,7 @@
 #include "app/Plugins.h"
 #include "platform/charts/Chart.h"
 #include "platform/gui/Numbers.h"
+#include "platform/gui/FitTexts.h"
 
 namespace travine {
 
@@ -140,6 +141,7 @@ TFMain::TFMain(IPlugIn* host, std::int32_t object, QWidget* parent)
         c->Notices = this;
     }
     BuildWindow();
+    platform::FitTexts(this);
     progress_ = std::make_unique<TProgressBar>(*PBProgress);
 
     // Both crosshairs start at 0.
