@@ -61,7 +61,7 @@ QSize Needed(QWidget* w)
         option.initFrom(button);
         const int margin = button->style()->pixelMetric(QStyle::PM_ButtonMargin, &option, button);
         const int frame = button->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, button);
-        int width = fm.horizontalAdvance(Plain(button->text())) + 2 * margin + 2 * frame;
+        int width = fm.horizontalAdvance(Plain(button->text())) + margin + 2 * frame;
         if (!button->icon().isNull())
             width += button->iconSize().width() + 4;
         return {width, fm.height()};
@@ -110,6 +110,13 @@ bool ColumnsMeet(const QRect& a, const QRect& b) { return a.left() <= b.right() 
 
 void Fit(QWidget* parent);
 
+//! A control placed wholly on another that has no text of its own (a track bar on a picture).
+bool Holds(const TPlaced& under, const TPlaced& over)
+{
+    return under.Design.contains(over.Design) && !qobject_cast<QLabel*>(under.Widget) &&
+           !qobject_cast<QAbstractButton*>(under.Widget);
+}
+
 //! Fits the children of a parent that places them itself.
 void FitPlaced(QWidget* parent)
 {
@@ -144,8 +151,7 @@ void FitPlaced(QWidget* parent)
         moved = 0;
         for (TPlaced& a : placed) {
             for (TPlaced& b : placed) {
-                if (&a == &b || !a.Now.intersects(b.Now) || a.Design.contains(b.Design) ||
-                    b.Design.contains(a.Design))
+                if (&a == &b || !a.Now.intersects(b.Now) || Holds(a, b) || Holds(b, a))
                     continue;
                 const bool after = b.Design.left() > a.Design.left() && RowsMeet(a.Now, b.Now);
                 const bool below = !after && b.Design.top() > a.Design.top() && ColumnsMeet(a.Now, b.Now);
@@ -195,6 +201,9 @@ void Fit(QWidget* parent)
                 Fit(child);
         layout->activate();
         const QSize least = layout->minimumSize();
+        // A least size the form set itself gives way to what the layout needs.
+        if (!FixedSize(parent) && !parent->minimumSize().isNull())
+            parent->setMinimumSize(parent->minimumSize().expandedTo(least));
         if (least.width() > parent->width() || least.height() > parent->height())
             Resize(parent, parent->size().expandedTo(least));
         return;

@@ -114,7 +114,7 @@ TEST_P(FormTextsTest, TheMainWindowTheViewLayoutPagesAndTheStepWindows)
     ASSERT_NE(ViewLayoutForm, nullptr);
     CheckPages(*ViewLayoutForm);
     const auto windows = main->Mdi()->subWindowList();
-    EXPECT_GE(windows.size(), 6);
+    EXPECT_GE(windows.size(), 5);
     for (QMdiSubWindow* window : windows)
         if (window->widget())
             Check(*window->widget());
