@@ -103,6 +103,7 @@ struct TPlaced {
     QWidget* Widget;
     QRect Design;  // where the form put it
     QRect Now;
+    bool Sized;  // the form gave its size too
 };
 
 bool RowsMeet(const QRect& a, const QRect& b) { return a.top() <= b.bottom() && b.top() <= a.bottom(); }
@@ -113,8 +114,8 @@ void Fit(QWidget* parent);
 //! A control placed wholly on another that has no text of its own (a track bar on a picture).
 bool Holds(const TPlaced& under, const TPlaced& over)
 {
-    return under.Design.contains(over.Design) && !qobject_cast<QLabel*>(under.Widget) &&
-           !qobject_cast<QAbstractButton*>(under.Widget);
+    return under.Sized && over.Sized && under.Design.contains(over.Design) &&
+           !qobject_cast<QLabel*>(under.Widget) && !qobject_cast<QAbstractButton*>(under.Widget);
 }
 
 //! Fits the children of a parent that places them itself.
@@ -124,15 +125,13 @@ void FitPlaced(QWidget* parent)
     for (QWidget* child : parent->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
         if (child->isWindow() || child->isHidden())
             continue;
-        QRect design = child->geometry();
-        // A label that the form only moved takes its text's size when shown: its place is its
-        // corner.
-        if (qobject_cast<QLabel*>(child) &&
-            (!child->testAttribute(Qt::WA_Resized) || child->size() == child->sizeHint())) {
+        // A label that the form only moved takes its text's size when shown: the form chose
+        // its corner, not its size.
+        const bool sized = !qobject_cast<QLabel*>(child) ||
+                           (child->testAttribute(Qt::WA_Resized) && child->size() != child->sizeHint());
+        if (!sized)
             child->adjustSize();
-            design.setSize({0, 0});
-        }
-        placed.push_back({child, design, child->geometry()});
+        placed.push_back({child, child->geometry(), child->geometry(), sized});
     }
     for (TPlaced& p : placed) {
         Fit(p.Widget);
@@ -153,18 +152,21 @@ void FitPlaced(QWidget* parent)
             for (TPlaced& b : placed) {
                 if (&a == &b || !a.Now.intersects(b.Now) || Holds(a, b) || Holds(b, a))
                     continue;
-                const bool after = b.Design.left() > a.Design.left() && RowsMeet(a.Now, b.Now);
-                const bool below = !after && b.Design.top() > a.Design.top() && ColumnsMeet(a.Now, b.Now);
+                // Which comes later: the one wholly right of or below the other as placed;
+                // of two placed over each other, the one further right, else further down.
+                const bool right = b.Design.left() > a.Design.right();
+                const bool lower = b.Design.top() > a.Design.bottom();
+                const bool after = right || (!lower && b.Design.left() > a.Design.left());
+                const bool below = !after && (lower || b.Design.top() > a.Design.top());
                 if (!after && !below)
                     continue;
-                const QSize need = Needed(a.Widget);
+                // A label wider or taller than its text gives up its surplus first.
                 const auto* label = qobject_cast<QLabel*>(a.Widget);
-                const bool leftAligned = !label || (label->alignment() & Qt::AlignLeft) ||
-                                         !(label->alignment() & Qt::AlignHorizontal_Mask);
-                if (after && need.isValid() && leftAligned && b.Now.left() - a.Now.left() >= need.width())
+                const QSize need = Needed(a.Widget);
+                const bool leftAligned = label && ((label->alignment() & Qt::AlignLeft) ||
+                                                   !(label->alignment() & Qt::AlignHorizontal_Mask));
+                if (after && leftAligned && need.isValid() && b.Now.left() - a.Now.left() >= need.width())
                     a.Now.setRight(b.Now.left() - 1);
-                else if (below && need.isValid() && b.Now.top() - a.Now.top() >= need.height())
-                    a.Now.setBottom(b.Now.top() - 1);
                 else if (after)
                     b.Now.moveLeft(a.Now.right() + 1 + PushGap);
                 else
@@ -247,11 +249,12 @@ void FitTexts(QWidget* form)
     form->ensurePolished();
     const QSize before = form->size();
     Fit(form);
-    // A form in a workspace window: the window grows with it.
-    if (auto* frame = qobject_cast<QMdiSubWindow*>(form->parentWidget())) {
-        const QSize grown = (form->size() - before).expandedTo({0, 0});
-        if (!grown.isEmpty() || grown.width() > 0 || grown.height() > 0)
-            frame->resize(frame->size() + grown);
+    // A form in a workspace window: the window takes the form's new size.
+    if (auto* frame = qobject_cast<QMdiSubWindow*>(form->parentWidget()); frame && form->size() != before) {
+        frame->ensurePolished();
+        const QSize size = form->size();
+        frame->resize(size.grownBy(frame->contentsMargins()));
+        form->resize(size);
     }
     if (!form->findChild<QObject*>(TRefit::Name, Qt::FindDirectChildrenOnly))
         new TRefit(form);

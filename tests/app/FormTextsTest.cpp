@@ -18,6 +18,7 @@
 #include "app/OptionsForm.h"
 #include "app/SelectMatrix.h"
 #include "app/SelectMode.h"
+#include "support/ApplicationFont.h"
 #include "support/TextFit.h"
 #include "tools/Arithmetics.h"
 #include "tools/CalibrateLengthForm.h"
@@ -45,7 +46,7 @@ bool Stacked(const QWidget& a, const QWidget& b)
 
 class FormTextsTest : public appfixture::MainWindowTest, public ::testing::WithParamInterface<double> {
 protected:
-    FormTextsTest() : font_(std::make_unique<testsupport::ScaledApplicationFont>(GetParam()))
+    FormTextsTest() : font_(std::make_unique<testsupport::ScopedApplicationFont>(testsupport::ScopedApplicationFont::Scaled(GetParam())))
     {
         // The main window of the fixture was made at the desktop's font: make it again at
         // the font of the test.
@@ -91,7 +92,7 @@ protected:
     std::vector<std::string> faults;
 
 private:
-    std::unique_ptr<testsupport::ScaledApplicationFont> font_;
+    std::unique_ptr<testsupport::ScopedApplicationFont> font_;
 };
 
 std::string Lines(const std::vector<std::string>& faults)

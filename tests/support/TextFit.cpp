@@ -153,16 +153,5 @@ bool IsPair(const QWidget& a, const QWidget& b, const char* first, const char* s
            (a.objectName() == second && b.objectName() == first);
 }
 
-ScaledApplicationFont::ScaledApplicationFont(double scale) : old_(QApplication::font())
-{
-    QFont font = old_;
-    if (font.pointSizeF() > 0)
-        font.setPointSizeF(font.pointSizeF() * scale);
-    else
-        font.setPixelSize(int(font.pixelSize() * scale + 0.5));
-    QApplication::setFont(font);
-}
-
-ScaledApplicationFont::~ScaledApplicationFont() { QApplication::setFont(old_); }
 
 }  // namespace testsupport

@@ -4,7 +4,6 @@
 // one parent overlap. The answer is a list of faults, one line each (empty when the window is
 // sound), so that a test shows every fault of a window at once.
 
-#include <QFont>
 #include <QWidget>
 #include <functional>
 #include <string>
@@ -22,16 +21,5 @@ std::vector<std::string> TextFitFaults(const QWidget& window, const StackedPair&
 //! True when `a` and `b` (in either order) are named `first` and `second`.
 bool IsPair(const QWidget& a, const QWidget& b, const char* first, const char* second);
 
-//! Sets the application's font to `scale` times its point size while it lives, and back after.
-class ScaledApplicationFont {
-public:
-    explicit ScaledApplicationFont(double scale);
-    ~ScaledApplicationFont();
-    ScaledApplicationFont(const ScaledApplicationFont&) = delete;
-    ScaledApplicationFont& operator=(const ScaledApplicationFont&) = delete;
-
-private:
-    QFont old_;
-};
 
 }  // namespace testsupport
