@@ -141,7 +141,6 @@ TFMain::TFMain(IPlugIn* host, std::int32_t object, QWidget* parent)
         c->Notices = this;
     }
     BuildWindow();
-    platform::FitTexts(this);
     progress_ = std::make_unique<TProgressBar>(*PBProgress);
 
     // Both crosshairs start at 0.
@@ -156,6 +155,7 @@ TFMain::TFMain(IPlugIn* host, std::int32_t object, QWidget* parent)
     SGCurrProf->item(0, 0)->setText("current X profiles");
     SGCurrProf->item(1, 0)->setText("current Y profiles");
     SGCurrProf->item(2, 0)->setText("of matrices");
+    platform::FitTexts(this);
     if (!FImage())
         return;
     BImage();

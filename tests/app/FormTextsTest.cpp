@@ -31,6 +31,7 @@
 namespace {
 
 using testsupport::IsPair;
+using testsupport::Lines;
 
 // Controls that the windows place over another on purpose.
 bool Stacked(const QWidget& a, const QWidget& b)
@@ -94,14 +95,6 @@ protected:
 private:
     std::unique_ptr<testsupport::ScopedApplicationFont> font_;
 };
-
-std::string Lines(const std::vector<std::string>& faults)
-{
-    std::string out;
-    for (const std::string& f : faults)
-        out += f + "\n";
-    return out;
-}
 
 TEST_P(FormTextsTest, TheMainWindowTheViewLayoutPagesAndTheStepWindows)
 {

@@ -61,7 +61,7 @@ QSize Needed(const QWidget& w)
         option.initFrom(button);
         const int margin = button->style()->pixelMetric(QStyle::PM_ButtonMargin, &option, button);
         const int frame = button->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, button);
-        int width = fm.horizontalAdvance(Plain(button->text())) + margin + 2 * frame;
+        int width = fm.size(Qt::TextShowMnemonic, button->text()).width() + margin + 2 * frame;
         if (!button->icon().isNull())
             width += button->iconSize().width() + 4;
         return {width, fm.height()};

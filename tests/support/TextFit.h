@@ -18,6 +18,15 @@ using StackedPair = std::function<bool(const QWidget& a, const QWidget& b)>;
 //! the window, the control and its rectangle against what its text needs.
 std::vector<std::string> TextFitFaults(const QWidget& window, const StackedPair& stacked = {});
 
+//! The faults one a line, for a test's message.
+inline std::string Lines(const std::vector<std::string>& faults)
+{
+    std::string out;
+    for (const std::string& f : faults)
+        out += f + "\n";
+    return out;
+}
+
 //! True when `a` and `b` (in either order) are named `first` and `second`.
 bool IsPair(const QWidget& a, const QWidget& b, const char* first, const char* second);
 
