@@ -37,43 +37,12 @@ QString Plain(QString text)
     return text;
 }
 
-//! The size a control's own text (or its layout) asks for; an invalid size when it asks
-//! nothing.
+//! What a control asks for: its text's room, or for a container its layout's least size.
 QSize Needed(QWidget* w)
 {
-    if (auto* label = qobject_cast<QLabel*>(w)) {
-        if (label->text().isEmpty() || label->wordWrap())
-            return {};
-        return label->sizeHint();
-    }
-    if (auto* box = qobject_cast<QGroupBox*>(w)) {
-        if (box->title().isEmpty())
-            return {};
-        const QFontMetrics fm = box->fontMetrics();
-        return {fm.horizontalAdvance(Plain(box->title())) + 2 * EdgeGap, fm.height()};
-    }
-    if (auto* button = qobject_cast<QPushButton*>(w)) {
-        if (button->text().isEmpty())
-            return {};
-        // The text between the style's margins and frame; not the style's least button width.
-        const QFontMetrics fm = button->fontMetrics();
-        QStyleOptionButton option;
-        option.initFrom(button);
-        const int margin = button->style()->pixelMetric(QStyle::PM_ButtonMargin, &option, button);
-        const int frame = button->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, button);
-        int width = fm.size(Qt::TextShowMnemonic, button->text()).width() + margin + 2 * frame;
-        if (!button->icon().isNull())
-            width += button->iconSize().width() + 4;
-        return {width, fm.height()};
-    }
-    if (qobject_cast<QCheckBox*>(w) || qobject_cast<QRadioButton*>(w) || qobject_cast<QToolButton*>(w)) {
-        auto* button = static_cast<QAbstractButton*>(w);
-        if (button->text().isEmpty())
-            return {};
-        if (auto* tool = qobject_cast<QToolButton*>(w); tool && tool->toolButtonStyle() == Qt::ToolButtonIconOnly)
-            return {};
-        return {w->sizeHint().width(), w->fontMetrics().height()};
-    }
+    const QSize text = TextRoom(w);
+    if (text.isValid())
+        return text;
     if (w->layout())
         return w->layout()->minimumSize();
     return {};
@@ -106,8 +75,6 @@ struct TPlaced {
     bool Sized;  // the form gave its size too
 };
 
-bool RowsMeet(const QRect& a, const QRect& b) { return a.top() <= b.bottom() && b.top() <= a.bottom(); }
-bool ColumnsMeet(const QRect& a, const QRect& b) { return a.left() <= b.right() && b.left() <= a.right(); }
 
 void Fit(QWidget* parent);
 
@@ -241,6 +208,45 @@ private:
 };
 
 }  // namespace
+
+QSize TextRoom(const QWidget* w)
+{
+    if (const auto* label = qobject_cast<const QLabel*>(w)) {
+        if (label->text().isEmpty() || label->wordWrap())
+            return {};
+        return label->sizeHint();
+    }
+    if (const auto* box = qobject_cast<const QGroupBox*>(w)) {
+        if (box->title().isEmpty())
+            return {};
+        const QFontMetrics fm = box->fontMetrics();
+        return {fm.horizontalAdvance(Plain(box->title())) + 2 * EdgeGap, fm.height()};
+    }
+    if (const auto* button = qobject_cast<const QPushButton*>(w)) {
+        if (button->text().isEmpty())
+            return {};
+        // The text between the style's margins and frame; not the style's least button width.
+        const QFontMetrics fm = button->fontMetrics();
+        QStyleOptionButton option;
+        option.initFrom(button);
+        const int margin = button->style()->pixelMetric(QStyle::PM_ButtonMargin, &option, button);
+        const int frame = button->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, button);
+        int width = fm.size(Qt::TextShowMnemonic, button->text()).width() + margin + 2 * frame;
+        if (!button->icon().isNull())
+            width += button->iconSize().width() + 4;
+        return {width, fm.height()};
+    }
+    if (qobject_cast<const QCheckBox*>(w) || qobject_cast<const QRadioButton*>(w) ||
+        qobject_cast<const QToolButton*>(w)) {
+        const auto* button = static_cast<const QAbstractButton*>(w);
+        if (button->text().isEmpty())
+            return {};
+        if (const auto* tool = qobject_cast<const QToolButton*>(w); tool && tool->toolButtonStyle() == Qt::ToolButtonIconOnly)
+            return {};
+        return {w->sizeHint().width(), w->fontMetrics().height()};
+    }
+    return {};
+}
 
 void FitTexts(QWidget* form)
 {

@@ -14,9 +14,15 @@
 // A library of its own (morvane_fit_texts, on Qt Widgets only), which the program takes with
 // the platform's GUI half and which a plug-in links statically.
 
+class QSize;
 class QWidget;
 
 namespace platform {
+
+//! The room a control's own text asks for with its font and style (a label's or check box's
+//! size hint; a push button's text between the style's margin and frame, without the style's
+//! least button width; a group box's title); an invalid size for a control without text.
+QSize TextRoom(const QWidget* control);
 
 //! Fits the texts of the form's controls, as above; the form's tab order and events are
 //! untouched.

@@ -1,5 +1,7 @@
 #include "support/TextFit.h"
 
+#include "platform/gui/FitTexts.h"
+
 #include <QAbstractScrollArea>
 #include <QApplication>
 #include <QCheckBox>
@@ -29,56 +31,6 @@ QString Describe(const QWidget& w)
     return QString("%1 (%2,%3 %4×%5)").arg(name).arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
 }
 
-QString Plain(QString text)
-{
-    text.remove('&');
-    return text;
-}
-
-//! The width and height that the control's text asks for, or an empty size for a control
-//! without text of its own.
-QSize Needed(const QWidget& w)
-{
-    if (const auto* label = qobject_cast<const QLabel*>(&w)) {
-        if (label->text().isEmpty() || label->wordWrap())
-            return {};
-        return label->sizeHint();
-    }
-    if (const auto* box = qobject_cast<const QGroupBox*>(&w)) {
-        if (box->title().isEmpty())
-            return {};
-        const QFontMetrics fm = box->fontMetrics();
-        // The title starts a little in from the frame's left side and keeps as much at its end.
-        return {fm.horizontalAdvance(Plain(box->title())) + 2 * 8, fm.height()};
-    }
-    if (const auto* button = qobject_cast<const QPushButton*>(&w)) {
-        if (button->text().isEmpty())
-            return {};
-        // The text between the button's margins and frame (what the style's size hint adds to
-        // it, before any least width of the style's own).
-        const QFontMetrics fm = button->fontMetrics();
-        QStyleOptionButton option;
-        option.initFrom(button);
-        const int margin = button->style()->pixelMetric(QStyle::PM_ButtonMargin, &option, button);
-        const int frame = button->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, button);
-        int width = fm.size(Qt::TextShowMnemonic, button->text()).width() + margin + 2 * frame;
-        if (!button->icon().isNull())
-            width += button->iconSize().width() + 4;
-        return {width, fm.height()};
-    }
-    if (qobject_cast<const QCheckBox*>(&w) || qobject_cast<const QRadioButton*>(&w) ||
-        qobject_cast<const QToolButton*>(&w)) {
-        const auto* button = static_cast<const QAbstractButton*>(&w);
-        if (button->text().isEmpty())
-            return {};
-        if (const auto* tool = qobject_cast<const QToolButton*>(&w);
-            tool && tool->toolButtonStyle() == Qt::ToolButtonIconOnly)
-            return {};
-        return {w.sizeHint().width(), w.fontMetrics().height()};
-    }
-    return {};
-}
-
 //! Controls drawn by Qt itself as one piece, whose own children are not checked.
 bool Whole(const QWidget& w)
 {
@@ -106,7 +58,7 @@ void Walk(const QWidget& parent, const QWidget& window, const StackedPair& stack
         if (child->isWindow() || !child->isVisibleTo(&window) || child->size().isEmpty())
             continue;
         shown.push_back(child);
-        const QSize need = Needed(*child);
+        const QSize need = platform::TextRoom(child);
         if (need.isValid() && (need.width() > child->width() || need.height() > child->height()))
             faults.push_back(QString("%1: the text of %2 needs %3×%4")
                                  .arg(where, Describe(*child))
