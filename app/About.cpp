@@ -1,4 +1,5 @@
 #include "About.h"
+#include "platform/gui/FitTexts.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -52,4 +53,5 @@ TAboutForm::TAboutForm(QWidget* owner) : QDialog(owner)
     layout->addWidget(Comments);
     layout->addWidget(OKButton, 0, Qt::AlignHCenter);
     layout->setSizeConstraint(QLayout::SetFixedSize);
+    platform::FitTexts(this);
 }

@@ -16,6 +16,7 @@
 #include "platform/gui/Bitmap.h"
 #include "platform/gui/Colors.h"
 #include "platform/gui/Numbers.h"
+#include "platform/gui/FitTexts.h"
 
 TRect32 NormalizedSelection(platform::TPoint a, platform::TPoint b)
 {
@@ -166,6 +167,7 @@ TFImpBMP::TFImpBMP(QWidget* owner) : QDialog(owner)
     connect(sbCalibrate, &QToolButton::clicked, this, &TFImpBMP::sbCalibrateClick);
     ZtImageBitmap->Loaded();
     FormCreate();
+    platform::FitTexts(this);
 }
 
 void TFImpBMP::FormCreate()

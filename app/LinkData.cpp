@@ -16,6 +16,7 @@
 #include "platform/core/Messages.h"
 #include "platform/core/Text.h"
 #include "platform/gui/ModalDialogs.h"
+#include "platform/gui/FitTexts.h"
 
 namespace {
 
@@ -64,6 +65,7 @@ TLinkDataForm::TLinkDataForm(QWidget* owner, TSurfaceData* data) : QDialog(owner
     }
     FillItems();
     RefreshList();
+    platform::FitTexts(this);
 }
 
 void TLinkDataForm::FillItems()

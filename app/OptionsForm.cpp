@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include "data/Options.h"
+#include "platform/gui/FitTexts.h"
 
 TOptionsForm::TOptionsForm(QWidget* owner) : QDialog(owner)
 {
@@ -63,6 +64,7 @@ TOptionsForm::TOptionsForm(QWidget* owner) : QDialog(owner)
 
     connect(btSave, &QPushButton::clicked, this, &TOptionsForm::btSaveClick);
     // "&Ok" and "&Cancel" do nothing; the dialog closes by its close box.
+    platform::FitTexts(this);
 }
 
 void TOptionsForm::btSaveClick() { CreateSettingsFile(); }

@@ -6,6 +6,7 @@
 #include "tools/ListDialog.h"
 #include "platform/core/Messages.h"
 #include "platform/core/Text.h"
+#include "platform/gui/FitTexts.h"
 
 TSelectMatrixForm::TSelectMatrixForm(QWidget* owner, ChannelSet& result, const TChannelNameTable& names,
                                      const ChannelSet& offered, const ChannelSet& linked)
@@ -21,6 +22,7 @@ TSelectMatrixForm::TSelectMatrixForm(QWidget* owner, ChannelSet& result, const T
     connect(btOK, &QPushButton::clicked, this, &TSelectMatrixForm::btOKClick);
 
     AddChannelItems(clbData, names, offered);
+    platform::FitTexts(this);
 }
 
 void TSelectMatrixForm::btOKClick()

@@ -7,6 +7,7 @@
 #include "tools/ListDialog.h"
 #include "platform/core/Messages.h"
 #include "platform/core/Text.h"
+#include "platform/gui/FitTexts.h"
 
 namespace {
 std::string SlotName(int channel)
@@ -40,6 +41,7 @@ TSelectModeForm::TSelectModeForm(QWidget* owner, bool userOnly, std::uint8_t& ch
     if (!userOnly_ && preselected >= 0 && preselected < lbData->count())
         lbData->setCurrentRow(preselected);
     chosen_ = NoChannel;
+    platform::FitTexts(this);
 }
 
 void TSelectModeForm::btOKClick()

@@ -26,6 +26,7 @@
 #include "platform/gui/Clipboard.h"
 #include "platform/gui/Numbers.h"
 #include "tools/ToolWidgets.h"
+#include "platform/gui/FitTexts.h"
 
 namespace {
 
@@ -188,6 +189,7 @@ TAngleAnalysis::TAngleAnalysis(TObjectSPM* step, QMdiArea* area)
     results->addWidget(Label2, 1);
     layout->addLayout(results);
     resize(519, 340);
+    platform::FitTexts(this);
     if (Frame())
         Frame()->adjustSize();
     // The window sees every key first: Ctrl+C copies the picture even from a count box.
@@ -565,11 +567,16 @@ void TAngleAnalysis::DrawOrientationChart()
     c->Font.Color = platform::clBlack;
     const int th = c->TextHeight("0\xB0");
     c->TextOut(x0 + h + 2, y0 + mid - th / 2, "0\xB0");
-    c->TextOut(x0 + mid - c->TextWidth("90\xB0") / 2, y0 - th, "90\xB0");
+    const int left90 = x0 + mid - c->TextWidth("90\xB0") / 2, right90 = left90 + c->TextWidth("90\xB0");
+    c->TextOut(left90, y0 - th, "90\xB0");
     c->TextOut(x0 + mid - c->TextWidth("270\xB0") / 2, y0 + h + 1, "270\xB0");
     c->Font.Color = TitleColour;
     c->Font.Style = platform::fsBold;
-    c->TextOut(x0, 5 - th / 2, "Orientation");
+    // The title starts over the rose's left side; where it would run into the "90°" mark it
+    // stands after the mark instead.
+    const int titleWidth = c->TextWidth("Orientation");
+    const int titleX = x0 + titleWidth + TitleGap <= left90 ? x0 : right90 + TitleGap;
+    c->TextOut(titleX, 5 - th / 2, "Orientation");
     c->Font.Style = 0;
     c->Brush.Style = platform::bsSolid;
     DrawTiltLabels();

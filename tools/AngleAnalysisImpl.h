@@ -93,6 +93,8 @@ public:
     platform::TColor RoseOutlineColour = platform::clBlack;
     platform::TColor GridColour = platform::clGray;
     int MarginLeft = 20, MarginRight = 20, MarginGap = 30, MarginTop = 20, MarginBottom = 20;
+    // Least room between a chart's title and the mark beside it.
+    static constexpr int TitleGap = 4;
 
     // Components.
     QLabel* Label6;

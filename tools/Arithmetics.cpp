@@ -18,6 +18,7 @@
 #include "processing/Arithmetic.h"
 #include "tools/SelectOneMatrix.h"
 #include "views/ViewHost.h"
+#include "platform/gui/FitTexts.h"
 
 using processing::TArithmeticOperation;
 using processing::TArithmeticRefusal;
@@ -145,6 +146,7 @@ TArithmeticForm::TArithmeticForm(QWidget* owner) : QDialog(owner)
             FirstChannel = step->SurfaceData->Channel(0);
     if (FirstChannel)
         stFirstFile->setText(QString::fromStdString(FirstChannel->SourceFile));
+    platform::FitTexts(this);
 }
 
 TArithmeticForm::~TArithmeticForm() = default;

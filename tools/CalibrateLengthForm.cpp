@@ -6,6 +6,7 @@
 #include "components/ZtEdit.h"
 #include "platform/gui/Numbers.h"
 #include "views/ViewHost.h"
+#include "platform/gui/FitTexts.h"
 
 TFCalibrateLength::TFCalibrateLength(QWidget* owner) : QDialog(owner ? owner : ViewHostWindow())
 {
@@ -47,6 +48,7 @@ TFCalibrateLength::TFCalibrateLength(QWidget* owner) : QDialog(owner ? owner : V
         move(middle - QPoint(width() / 2, height() / 2));
     }
     EDPointsDistance->setFocus();
+    platform::FitTexts(this);
 }
 
 void TFCalibrateLength::EDPointsDistanceEnterValue(QObject*)

@@ -14,6 +14,7 @@
 #include "platform/gui/ModalDialogs.h"
 #include "platform/gui/Numbers.h"
 #include "processing/Flattening.h"
+#include "platform/gui/FitTexts.h"
 
 using processing::TSurfaceModel;
 
@@ -116,6 +117,7 @@ TFlatteningForm::TFlatteningForm(QWidget* owner, long double& A, long double& B,
     for (int i = 0; i < 3; ++i)
         factors_[3 + i] = &unused_[i];
     Build(method, 3);
+    platform::FitTexts(this);
 }
 
 TFlatteningForm::TFlatteningForm(QWidget* owner, long double& A, long double& B, long double& C,
@@ -127,6 +129,7 @@ TFlatteningForm::TFlatteningForm(QWidget* owner, long double& A, long double& B,
     for (int i = 0; i < 6; ++i)
         factors_[i] = all[i];
     Build(method, 6);
+    platform::FitTexts(this);
 }
 
 void TFlatteningForm::Build(const std::string& method, int factors)

@@ -23,6 +23,7 @@
 #include "platform/gui/Bitmap.h"
 #include "platform/gui/Canvas.h"
 #include "platform/gui/Numbers.h"
+#include "platform/gui/FitTexts.h"
 
 namespace {
 
@@ -144,6 +145,7 @@ THeightsForm::THeightsForm(TObjectSPM* step, QMdiArea* area)
     connect(btSaveValleys, &QPushButton::clicked, this, &THeightsForm::btSaveValleysClick);
     connect(btClose, &QPushButton::clicked, this, &THeightsForm::btCloseClick);
 
+    platform::FitTexts(this);
     if (Frame())
         Frame()->adjustSize();
     FormCreate();

@@ -18,6 +18,7 @@
 #include "platform/core/Text.h"
 #include "processing/Areas.h"
 #include "views/ViewHost.h"
+#include "platform/gui/FitTexts.h"
 
 namespace {
 
@@ -174,6 +175,7 @@ TInfoSPMForm::TInfoSPMForm(TObjectSPM* step, QMdiArea* area)
     connect(ButtonOK, &QPushButton::clicked, this, &TInfoSPMForm::ButtonOKClick);
     resize(492, 385);
     FormCreate();
+    platform::FitTexts(this);
 }
 
 TInfoSPMForm::~TInfoSPMForm()

@@ -34,6 +34,7 @@
 #include "tools/Profilestatistic.h"
 #include "tools/ToolWidgets.h"
 #include "tools/ViewTool.h"
+#include "platform/gui/FitTexts.h"
 
 using processing::TSegment;
 
@@ -97,6 +98,7 @@ TProfileForm::TProfileForm(TObjectSPM* step, int channel, int x1, int y1, int x2
     mdi_->FocusOnShow = false;
     InstallKeyPreview(this, [this](QKeyEvent* e) { return FormKeyDown(e->key(), e->modifiers()); });
     FormCreate();
+    platform::FitTexts(this);
 }
 
 TProfileForm::~TProfileForm()
@@ -292,9 +294,12 @@ void TProfileForm::PlaceComponents()
 {
     const int w = width();
     const int h = height();
-    Panel->setGeometry(0, std::max(0, h - PanelHeight), w, PanelHeight);
-    Image->setGeometry(0, 0, w, std::max(0, h - PanelHeight));
-    CoordinatesPanel->setGeometry(w - PaneWidth, 0, PaneWidth, PaneHeight);
+    // The strip and the pane keep any room their texts took beyond the designed sizes.
+    const int panelHeight = std::max(PanelHeight, Panel->height());
+    const QSize pane = CoordinatesPanel->size().expandedTo({PaneWidth, PaneHeight});
+    Panel->setGeometry(0, std::max(0, h - panelHeight), w, panelHeight);
+    Image->setGeometry(0, 0, w, std::max(0, h - panelHeight));
+    CoordinatesPanel->setGeometry(w - pane.width(), 0, pane.width(), pane.height());
     btCoordinates->setGeometry(w - 26, 2, 24, 22);
     CoordinatesPanel->raise();
 }

@@ -15,6 +15,7 @@
 #include "platform/gui/Numbers.h"
 #include "tools/ToolWidgets.h"
 #include "tools/ViewTool.h"
+#include "platform/gui/FitTexts.h"
 
 using processing::TSegment;
 
@@ -111,6 +112,7 @@ TSelectForm::TSelectForm(TObjectSPM* step, int mode, int x1, int y1, int x2, int
     Grip.Take();
     DrawRectOnView();
     x1Edit->setFocus();
+    platform::FitTexts(this);
 }
 
 TSelectForm::~TSelectForm()

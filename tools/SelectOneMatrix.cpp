@@ -4,6 +4,7 @@
 #include <QPushButton>
 
 #include "tools/ListDialog.h"
+#include "platform/gui/FitTexts.h"
 
 TSelectOneMatrixForm* SelectOneMatrixForm = nullptr;
 
@@ -39,6 +40,7 @@ TSelectOneMatrixForm::TSelectOneMatrixForm(QWidget* owner, const TChannelNameTab
     });
 
     resize(220, 240);
+    platform::FitTexts(this);
 }
 
 TSelectOneMatrixForm::~TSelectOneMatrixForm()

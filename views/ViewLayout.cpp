@@ -28,6 +28,7 @@
 #include "platform/core/Dialogs.h"
 #include "platform/core/Text.h"
 #include "platform/gui/Bitmap.h"
+#include "platform/gui/FitTexts.h"
 
 TViewLayoutForm* ViewLayoutForm = nullptr;
 
@@ -134,6 +135,7 @@ TViewLayoutForm::TViewLayoutForm(QWidget* owner) : QWidget(owner)
     DrawPolarDial();
     DrawTiltDial();
     DrawRuler();
+    platform::FitTexts(this);
 }
 
 TViewLayoutForm::~TViewLayoutForm()

@@ -11,6 +11,7 @@
 #include "platform/charts/Chart.h"
 #include "platform/core/Files.h"
 #include "platform/gui/Numbers.h"
+#include "platform/gui/FitTexts.h"
 
 namespace kwt {
 
@@ -60,6 +61,7 @@ TFKWTAnalysis::TFKWTAnalysis(IPlugIn* host, std::int32_t channel, QWidget* paren
         settings_.PhaseScale = host_->GetZScale(object_, 4);
     settings_.StartFrequency = 0;
     BuildWindow();
+    platform::FitTexts(this);
     AnalyseResonance();
 }
 

@@ -9,6 +9,7 @@
 
 #include "platform/charts/Chart.h"
 #include "plugins/quindle/Unit2.h"
+#include "platform/gui/FitTexts.h"
 
 // The plug-in's pictures are compiled into it; registering them is a plain function of the
 // global namespace.
@@ -22,11 +23,13 @@ namespace quindle {
 TForm1::TForm1(QWidget* owner) : QDialog(owner)
 {
     Build();
+    platform::FitTexts(this);
 }
 
 TForm1::TForm1(TParentWindow parent) : QDialog(parent.Handle)
 {
     Build();
+    platform::FitTexts(this);
 }
 
 void TForm1::Build()

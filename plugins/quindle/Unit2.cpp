@@ -9,6 +9,7 @@
 #include "plugins/quindle/ColorBox.h"
 #include "plugins/quindle/DimentionForm.h"
 #include "plugins/quindle/SpinButton.h"
+#include "platform/gui/FitTexts.h"
 
 namespace quindle {
 
@@ -91,6 +92,7 @@ TGraphicOptions::TGraphicOptions(TForm1& owner) : QDialog(&owner), form_(owner)
     connect(CheckBox2, &QCheckBox::clicked, this, &TGraphicOptions::CheckBox2Click);
     connect(CheckBox3, &QCheckBox::clicked, this, &TGraphicOptions::CheckBox3Click);
     connect(BitBtn1, &QPushButton::clicked, this, [this] { done(mrOk); });
+    platform::FitTexts(this);
 }
 
 void TGraphicOptions::graphiccolorChange()

@@ -19,6 +19,7 @@
 #include "app/Plugins.h"
 #include "platform/charts/Chart.h"
 #include "platform/gui/Numbers.h"
+#include "platform/gui/FitTexts.h"
 
 namespace travine {
 
@@ -154,6 +155,7 @@ TFMain::TFMain(IPlugIn* host, std::int32_t object, QWidget* parent)
     SGCurrProf->item(0, 0)->setText("current X profiles");
     SGCurrProf->item(1, 0)->setText("current Y profiles");
     SGCurrProf->item(2, 0)->setText("of matrices");
+    platform::FitTexts(this);
     if (!FImage())
         return;
     BImage();

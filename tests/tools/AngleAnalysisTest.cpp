@@ -225,3 +225,30 @@ TEST(AngleAnalysis, CtrlCInEachCountBoxCopiesThePicture)
         EXPECT_TRUE(QApplication::clipboard()->text().isEmpty());
     }
 }
+
+// Over the rose the "90°" mark stands whole: the "Orientation" title, whose line shares the
+// band above the charts with the mark's, draws nothing in the mark's columns, at the window's
+// first size and at a low one, whose small rose puts the mark near the title's start.
+TEST(AngleAnalysis, TheOrientationTitleLeavesTheNinetyDegreeMarkWhole)
+{
+    auto step = Step(12, 9, [](int, int c) { return 3 * c; }, 2, 2, 1);
+    TAngleAnalysis* w = OpenAngles(*step);
+    for (const int height : {w->height(), 240}) {
+        w->resize(w->width(), height);
+        QApplication::processEvents();
+        const platform::TBitmap& picture = *w->ImageAngle->Background();
+        int left = picture.Width(), right = -1;
+        for (int y = 0; y < w->MarginTop; ++y)
+            for (int x = 0; x < picture.Width(); ++x)
+                if (picture.Canvas()->Pixels(x, y) == platform::clBlack) {
+                    left = std::min(left, x), right = std::max(right, x);
+                }
+        ASSERT_GE(right, left) << "no 90° mark at height " << height;
+        // The two texts' lines share the band's rows: the title keeps out of the mark's columns.
+        int titlePixels = 0;
+        for (int y = 0; y < w->MarginTop; ++y)
+            for (int x = left; x <= right; ++x)
+                titlePixels += picture.Canvas()->Pixels(x, y) == w->TitleColour;
+        EXPECT_EQ(titlePixels, 0) << "over the mark at " << left << "…" << right << ", height " << height;
+    }
+}

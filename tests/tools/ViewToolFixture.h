@@ -21,6 +21,7 @@
 #include "platform/gui/Bitmap.h"
 #include "tools/Profile.h"
 #include "tools/ToolWidgets.h"
+#include "support/ApplicationFont.h"
 
 namespace viewtools {
 
@@ -60,6 +61,10 @@ inline std::vector<platform::TColor> Pixels(const platform::TBitmap& b)
 
 class ToolTest : public appfixture::MainWindowTest {
 protected:
+    // The tools' windows are measured at the font of their design, at which their texts
+    // keep the designed places.
+    testsupport::ScopedApplicationFont designFont_{testsupport::ScopedApplicationFont::Design()};
+
     ~ToolTest() override
     {
         step.reset();
@@ -109,7 +114,13 @@ protected:
     static TProfileForm* OpenProfile(TObjectSPM& of)
     {
         of.OpenWindow(2);
-        return dynamic_cast<TProfileForm*>(of.ActiveProfile);
+        auto* window = dynamic_cast<TProfileForm*>(of.ActiveProfile);
+        // The graphs are measured at the window's designed size, 570 × 330 (at the test
+        // platform's font the window opens wider, to hold its texts).
+        if (window && window->Frame()) {
+            window->Frame()->resize(QSize(570, 330).grownBy(window->Frame()->contentsMargins()));
+        }
+        return window;
     }
     static TView2DForm* ViewOf(const TObjectSPM& of, int channel)
     {

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "support/ApplicationFont.h"
 #include "app/AppFixture.h"
 #include "views/View2D.h"
 #include "views/View3D.h"
@@ -37,6 +38,9 @@ private:
 };
 
 class MdiPlacementTest : public appfixture::MainWindowTest {
+    // The windows are measured at the font of their design.
+    testsupport::ScopedApplicationFont designFont_{testsupport::ScopedApplicationFont::Design()};
+
 protected:
     //! Gives the main window the size, opens a 64 × 48 scan (its 2-D view opens) and lets
     //! the layout settle.
@@ -118,7 +122,9 @@ TEST_F(MdiPlacementTest, WindowsOpenInsideTheVisibleWorkspaceInCascadeOrder)
     ASSERT_NE(info, nullptr);
     EXPECT_EQ(info->pos(), QPoint(0, 0));
     EXPECT_TRUE(Workspace().contains(info->geometry()));
-    EXPECT_EQ(info->widget()->size(), QSize(492, 385));
+    // Its designed size, taller where its rows of readings need more room.
+    EXPECT_EQ(info->widget()->width(), 492);
+    EXPECT_GE(info->widget()->height(), 385);
     EXPECT_GT(info->height(), 385);
 }
 

@@ -9,6 +9,8 @@
 #include <QToolButton>
 #include <filesystem>
 
+#include "support/ApplicationFont.h"
+#include "support/TextFit.h"
 #include "platform/charts/Chart.h"
 #include "plugins/quindle/DimentionForm.h"
 #include "plugins/quindle/Unit2.h"
@@ -135,4 +137,21 @@ TEST(DimentionForm, CloseEndsItAndPlotOptionsOpenBesideIt)
 
     QTimer::singleShot(0, form.BitBtn1, &QPushButton::click);
     EXPECT_EQ(form.exec(), mrAbort);
+}
+
+// At the desktop's font and at one half as large again every text of the window is whole and
+// no two of its controls lie over each other.
+TEST(DimentionForm, TextsFitAtTheDesktopFontAndAtOneHalfAsLargeAgain)
+{
+    for (const double scale : {1.0, 1.5}) {
+        const testsupport::ScopedApplicationFont font(testsupport::ScopedApplicationFont::Scaled(scale));
+        TForm1 form(static_cast<QWidget*>(nullptr));
+        TGraphicOptions options(form);
+        for (QWidget* w : {static_cast<QWidget*>(&form), static_cast<QWidget*>(&options)}) {
+            w->show();
+            QApplication::processEvents();
+            const auto faults = testsupport::TextFitFaults(*w);
+            EXPECT_TRUE(faults.empty()) << "at " << scale << "×:\n" << testsupport::Lines(faults);
+        }
+    }
 }

@@ -49,7 +49,9 @@ TEST(GraphicOptions, LooksAsThePlotOptionsWindow)
     TForm1 form(static_cast<QWidget*>(nullptr));
     TGraphicOptions options(form);
     EXPECT_EQ(options.windowTitle(), "Plot options");
-    EXPECT_EQ(options.size(), QSize(162, 332));
+    // Its designed size, larger where its texts need more room.
+    EXPECT_GE(options.width(), 162);
+    EXPECT_GE(options.height(), 332);
     EXPECT_TRUE(options.windowFlags() & Qt::WindowStaysOnTopHint);
     EXPECT_EQ((options.windowFlags() & Qt::WindowType_Mask), Qt::Tool);
     EXPECT_EQ(options.CheckBox1->text(), "Show points marks");

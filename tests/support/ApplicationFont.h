@@ -1,0 +1,41 @@
+#pragma once
+// The application's font set for a while: scaled from the desktop's, or a font small enough
+// that every text fits at the windows' designed places, and back afterwards. Windows made
+// while it lives take it.
+
+#include <QApplication>
+#include <QFont>
+
+namespace testsupport {
+
+class ScopedApplicationFont {
+public:
+    explicit ScopedApplicationFont(const QFont& font) : old_(QApplication::font()) { QApplication::setFont(font); }
+    ~ScopedApplicationFont() { QApplication::setFont(old_); }
+    ScopedApplicationFont(const ScopedApplicationFont&) = delete;
+    ScopedApplicationFont& operator=(const ScopedApplicationFont&) = delete;
+
+    //! The desktop's font at `scale` times its size.
+    static QFont Scaled(double scale)
+    {
+        QFont font = QApplication::font();
+        if (font.pointSizeF() > 0)
+            font.setPointSizeF(font.pointSizeF() * scale);
+        else
+            font.setPixelSize(int(font.pixelSize() * scale + 0.5));
+        return font;
+    }
+    //! A font at which the designed places hold every text (the desktop's family is wider
+    //! than the design's), for tests of the windows' exact places and sizes.
+    static QFont Design()
+    {
+        QFont font = QApplication::font();
+        font.setPixelSize(9);
+        return font;
+    }
+
+private:
+    QFont old_;
+};
+
+}  // namespace testsupport

@@ -1,0 +1,34 @@
+#pragma once
+// Checks that a window's texts are whole: every label's, check box's, radio button's, push
+// button's and group box's text fits inside its own rectangle, and no two visible controls of
+// one parent overlap. The answer is a list of faults, one line each (empty when the window is
+// sound), so that a test shows every fault of a window at once.
+
+#include <QWidget>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace testsupport {
+
+//! Says whether two overlapping siblings were placed one over the other on purpose.
+using StackedPair = std::function<bool(const QWidget& a, const QWidget& b)>;
+
+//! The faults of the window's texts and controls (its visible descendants), each line naming
+//! the window, the control and its rectangle against what its text needs.
+std::vector<std::string> TextFitFaults(const QWidget& window, const StackedPair& stacked = {});
+
+//! The faults one a line, for a test's message.
+inline std::string Lines(const std::vector<std::string>& faults)
+{
+    std::string out;
+    for (const std::string& f : faults)
+        out += f + "\n";
+    return out;
+}
+
+//! True when `a` and `b` (in either order) are named `first` and `second`.
+bool IsPair(const QWidget& a, const QWidget& b, const char* first, const char* second);
+
+
+}  // namespace testsupport
