@@ -5,13 +5,10 @@
 
 #include "tools/ListDialog.h"
 
-TSelectOneMatrixForm* SelectOneMatrixForm = nullptr;
-
 TSelectOneMatrixForm::TSelectOneMatrixForm(QWidget* owner, const TChannelNameTable& names,
                                            const ChannelSet& channels)
     : QDialog(owner)
 {
-    SelectOneMatrixForm = this;
     setObjectName("SelectOneMatrixForm");
     setWindowTitle("Select matrix...");
     clbData = new QListWidget(this);
@@ -39,12 +36,6 @@ TSelectOneMatrixForm::TSelectOneMatrixForm(QWidget* owner, const TChannelNameTab
     });
 
     resize(220, 240);
-}
-
-TSelectOneMatrixForm::~TSelectOneMatrixForm()
-{
-    if (SelectOneMatrixForm == this)
-        SelectOneMatrixForm = nullptr;
 }
 
 void TSelectOneMatrixForm::clbDataClickCheck()
