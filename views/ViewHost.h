@@ -1,8 +1,9 @@
 #pragma once
 // What the views and the tool windows know of the main window around them: its 2-D pop-up
 // menu and zoom chooser, the view-layout panel's dock, button and zoom bar, the statistic
-// command's check mark, the current step and the opened files. The main window implements it and installs itself;
-// without a host (a view or tool on its own, as in their tests) the windows do without.
+// command's check mark, the current step and the opened files. The main window implements
+// it and installs itself; without a host (a view or tool on its own, as in their tests) the
+// windows do without.
 
 #include <string>
 #include <vector>
