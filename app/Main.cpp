@@ -1,7 +1,5 @@
 #include "Main.h"
 
-#include <QSignalBlocker>
-#include <QSlider>
 #include <QAction>
 #include <QActionGroup>
 #include <QApplication>
@@ -599,12 +597,8 @@ void TMainForm::AttachViewLayout(TObjectSPM* step)
 
 void TMainForm::Zoom3DChanged(TObjectSPM* step)
 {
-    // The distance bar only shows the dragged zoom: its own change would round Zoom3D to
-    // its tenths and take the drag's finer steps away.
-    if (!ViewLayoutForm || !step || ViewLayoutForm->AttachedStep() != step)
-        return;
-    const QSignalBlocker quiet(ViewLayoutForm->tbZoom);
-    ViewLayoutForm->tbZoom->setValue(int(step->ViewSettings.Zoom3D * 10));
+    if (ViewLayoutForm)
+        ViewLayoutForm->FollowZoom3D(step);
 }
 
 void TMainForm::StepDestroyed(TObjectSPM* step)

@@ -165,9 +165,8 @@ public:
     TStepWindow* CreateCropTool(TObjectSPM* step) override;
     void BuildViewMenu(TObjectSPM* step, const std::vector<std::pair<std::string, int>>& items,
                        int zoomIndex) override;
-    void ShowZoomIndex(int zoomIndex) override;
+    void ShowZoomIndex(int zoomIndex) override;  // IViewHost's too
     void AttachViewLayout(TObjectSPM* step) override;
-    void Zoom3DChanged(TObjectSPM* step) override;
     void StepDestroyed(TObjectSPM* step) override;
 
     // IViewHost.
@@ -175,6 +174,7 @@ public:
     void PopUpViewMenu(const QPoint& globalPos) override;
     void HideViewLayoutDock() override;
     void ViewLayoutGone() override;
+    void Zoom3DChanged(TObjectSPM* step) override;
     void SetStatisticChecked(bool checked) override;
     TObjectFile* ActiveFile() const override { return CurrentFile; }
 

@@ -79,37 +79,34 @@ class IDocumentHost {
 public:
     virtual ~IDocumentHost() = default;
     //! Makes the file current and selects its entry in the "File:" chooser.
-    virtual void SetCurrentFile(TObjectFile* file) {}
+    virtual void SetCurrentFile(TObjectFile* file) = 0;
     //! Refills the "Step:" chooser with the texts and selects one; its clicks go to `file`.
     virtual void FillStepChooser(TObjectFile* file, const std::vector<std::string>& texts,
-                                 int selected) {}
-    virtual void AppendStepChooser(const std::string& text) {}
-    virtual void ClearStepChooser() {}
+                                 int selected) = 0;
+    virtual void AppendStepChooser(const std::string& text) = 0;
+    virtual void ClearStepChooser() = 0;
     //! The "Step:" chooser's selection, -1 when none.
-    virtual int StepChooserIndex() const { return -1; }
+    virtual int StepChooserIndex() const = 0;
     //! Runs the modal link-data dialog for a freshly loaded step.
-    virtual void RunLinkDataDialog(TObjectSPM* step) {}
+    virtual void RunLinkDataDialog(TObjectSPM* step) = 0;
     //! Creates the 2-D view of a channel of the step, null when views cannot be made.
-    virtual TStepWindow* CreateChannelView(TObjectSPM* step, int channel) { return nullptr; }
+    virtual TStepWindow* CreateChannelView(TObjectSPM* step, int channel) = 0;
     //! Creates a window of another kind for the step (TObjectSPM::OpenWindow's kinds 1 to
     //! 5), null while that kind of window does not exist.
-    virtual TStepWindow* CreateStepWindow(TObjectSPM* step, int kind) { return nullptr; }
+    virtual TStepWindow* CreateStepWindow(TObjectSPM* step, int kind) = 0;
     //! Creates the crop tool of the step in mode 2 on its current view, null while the
     //! tool does not exist.
-    virtual TStepWindow* CreateCropTool(TObjectSPM* step) { return nullptr; }
+    virtual TStepWindow* CreateCropTool(TObjectSPM* step) = 0;
     //! Fills the 2-D view button's menu with (text, channel) items and shows the zoom
     //! index 0 to 3; menu clicks and zoom choices go to `step` from now on.
     virtual void BuildViewMenu(TObjectSPM* step, const std::vector<std::pair<std::string, int>>& items,
-                               int zoomIndex) {}
+                               int zoomIndex) = 0;
     //! Shows a zoom index 0 to 3 in the zoom chooser and checks that zoom menu item.
-    virtual void ShowZoomIndex(int zoomIndex) {}
+    virtual void ShowZoomIndex(int zoomIndex) = 0;
     //! Hands the step to the view-layout window (null: none).
-    virtual void AttachViewLayout(TObjectSPM* step) {}
-    //! The 3-D view of the step changed its Zoom3D (a right-button drag): the view-layout
-    //! window's zoom bar follows when it shows the step.
-    virtual void Zoom3DChanged(TObjectSPM* step) {}
+    virtual void AttachViewLayout(TObjectSPM* step) = 0;
     //! A step is about to go: nothing of the host may stay bound to it.
-    virtual void StepDestroyed(TObjectSPM* step) {}
+    virtual void StepDestroyed(TObjectSPM* step) = 0;
 };
 
 //! Installs the host (nullptr: none; the documents then work without windows).

@@ -7,9 +7,8 @@
 #include "platform/core/Messages.h"
 #include "platform/core/Text.h"
 #include "processing/ProfileReport.h"
+#include "processing/Profilestatistic.h"
 #include "tools/Profile.h"
-
-TProfileStatistic ProfileStatistic;
 
 namespace {
 
@@ -49,7 +48,8 @@ void TProfileForm::ComputeStatistics()
     CurrentBuffer = Graphs[a].Buffer.data();
     CurrentTop = Graphs[a].Max;
     const double zScale = CurrentChannel ? CurrentChannel->Header.ZScale : 0;
-    const TProfileQuantities q = ProfileQuantities(ProfileStatistic, CurrentBuffer, PointCount,
+    TProfileStatistic statistic;
+    const TProfileQuantities q = ProfileQuantities(statistic, CurrentBuffer, PointCount,
                                                    Graphs[a].Offset, zScale, LengthPerPoint);
     SurfaceLength = q.SurfaceLength;
     Rku = q.Rku;

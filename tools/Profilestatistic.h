@@ -1,16 +1,10 @@
 #pragma once
-// The profile window's statistics and its report: the program-wide statistics object that
-// every profile window uses, and the text report that File > Save appends for an active
-// profile window.
+// The profile window's report: the text that File > Save appends for an active profile
+// window.
 
 #include <string>
 
-#include "processing/Profilestatistic.h"
-
 class TProfileForm;
-
-//! The one statistics object of the program (used by one window at a time).
-extern TProfileStatistic ProfileStatistic;
 
 //! Appends the profile report of the window's active graph (and of the other graph when it
 //! is shown) to the file, created when missing. A file that cannot be written is reported

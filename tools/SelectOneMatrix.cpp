@@ -6,13 +6,10 @@
 #include "tools/ListDialog.h"
 #include "platform/gui/FitTexts.h"
 
-TSelectOneMatrixForm* SelectOneMatrixForm = nullptr;
-
 TSelectOneMatrixForm::TSelectOneMatrixForm(QWidget* owner, const TChannelNameTable& names,
                                            const ChannelSet& channels)
     : QDialog(owner)
 {
-    SelectOneMatrixForm = this;
     setObjectName("SelectOneMatrixForm");
     setWindowTitle("Select matrix...");
     clbData = new QListWidget(this);
@@ -41,12 +38,6 @@ TSelectOneMatrixForm::TSelectOneMatrixForm(QWidget* owner, const TChannelNameTab
 
     resize(220, 240);
     platform::FitTexts(this);
-}
-
-TSelectOneMatrixForm::~TSelectOneMatrixForm()
-{
-    if (SelectOneMatrixForm == this)
-        SelectOneMatrixForm = nullptr;
 }
 
 void TSelectOneMatrixForm::clbDataClickCheck()

@@ -19,7 +19,6 @@ public:
     //! highlighted. With nothing to list, OK cannot be pressed: the chooser can only be
     //! cancelled.
     TSelectOneMatrixForm(QWidget* owner, const TChannelNameTable& names, const ChannelSet& channels);
-    ~TSelectOneMatrixForm() override;
 
     QListWidget* clbData;
     QPushButton* btOK;
@@ -33,6 +32,3 @@ public:
 private:
     bool checking_ = false;
 };
-
-//! The chooser while it is open, else null.
-extern TSelectOneMatrixForm* SelectOneMatrixForm;

@@ -417,7 +417,8 @@ void TView2DForm::FallBackToZoom1()
     zoomValid_ = false;
     if (Zoom_ != 1)
         SetZoom(1);
-    DocumentHost().ShowZoomIndex(0);
+    if (IViewHost* host = ViewHost())
+        host->ShowZoomIndex(0);
 }
 
 void TView2DForm::Relayout()

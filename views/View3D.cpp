@@ -21,6 +21,7 @@
 #include <GL/gl.h>
 
 #include "views/MdiChild.h"
+#include "views/ViewHost.h"
 #include "components/OpenGLPanel.h"
 #include "data/ObjectSPM.h"
 #include "data/Spmdata.h"
@@ -508,8 +509,8 @@ void TView3DForm::FormMouseMove(Qt::MouseButtons buttons, int x, int y)
             processing::DragZoom({LeftX, BottomY, RightX, TopY}, ViewHalfHeight, y - ZoomMouseY);
         ViewHalfHeight = zoom.ViewHalfHeight;
         Settings->Zoom3D = zoom.Zoom3D;
-        if (step_)
-            DocumentHost().Zoom3DChanged(step_);
+        if (IViewHost* host = ViewHost(); host && step_)
+            host->Zoom3DChanged(step_);
         UpdateProjection();
         ZoomMouseY = y;
     }

@@ -1,8 +1,9 @@
 #pragma once
 // What the views and the tool windows know of the main window around them: its 2-D pop-up
-// menu, the view-layout panel's dock and button, the statistic command's check mark, the
-// current step and the opened files. The main window implements it and installs itself;
-// without a host (a view or tool on its own, as in their tests) the windows do without.
+// menu and zoom chooser, the view-layout panel's dock, button and zoom bar, the statistic
+// command's check mark, the current step and the opened files. The main window implements
+// it and installs itself; without a host (a view or tool on its own, as in their tests) the
+// windows do without.
 
 #include <string>
 #include <vector>
@@ -23,6 +24,12 @@ public:
     virtual void HideViewLayoutDock() = 0;
     //! The view-layout window goes: the tool-bar button that shows it comes up.
     virtual void ViewLayoutGone() = 0;
+    //! A 2-D view's zoom fell back to 1: the zoom chooser and menu show the zoom index
+    //! 0 to 3.
+    virtual void ShowZoomIndex(int zoomIndex) = 0;
+    //! The 3-D view of the step changed its Zoom3D (a right-button drag): the view-layout
+    //! window's zoom bar follows when it shows the step.
+    virtual void Zoom3DChanged(TObjectSPM* step) = 0;
     //! Checks or clears the statistic command (its menu item and tool-bar button).
     virtual void SetStatisticChecked(bool checked) = 0;
     //! The current file, null when none.

@@ -685,6 +685,16 @@ void TViewLayoutForm::tbZoomChange()
         step_->View3D->ApplySettings();
 }
 
+void TViewLayoutForm::FollowZoom3D(TObjectSPM* step)
+{
+    // The distance bar only shows the dragged zoom: its own change would round Zoom3D to
+    // its tenths and take the drag's finer steps away.
+    if (!step || step != step_)
+        return;
+    const QSignalBlocker quiet(tbZoom);
+    tbZoom->setValue(int(step->ViewSettings.Zoom3D * 10));
+}
+
 void TViewLayoutForm::tbScaleXYChange()
 {
     if (!Active())

@@ -6,8 +6,8 @@
 // step's settings at once and updates the step's 2-D views or its 3-D view.
 //
 // The 3-D view is reached through TStepWindow (ApplySettings, Repaint, SetDrawType,
-// SetDrawStep, ShowScrollBars); the 3-D view sets the distance bar tbZoom of the single
-// window ViewLayoutForm when its mouse zoom changes Zoom3D.
+// SetDrawStep, ShowScrollBars); the main window moves the distance bar with the 3-D view's
+// mouse zoom (FollowZoom3D).
 
 #include <QWidget>
 
@@ -33,6 +33,9 @@ public:
     void AttachObject(TObjectSPM* step);
     //! The attached step, null when none.
     TObjectSPM* AttachedStep() const { return step_; }
+    //! The 3-D view of `step` changed its Zoom3D: the distance bar shows it when the window
+    //! shows that step.
+    void FollowZoom3D(TObjectSPM* step);
     //! The attached step's settings (not owned); null while no step is attached.
     TViewSettings* Settings = nullptr;
 

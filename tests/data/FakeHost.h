@@ -98,6 +98,11 @@ public:
         return view;
     }
 
+    TStepWindow* CreateStepWindow(TObjectSPM* step, int kind) override { return nullptr; }
+    TStepWindow* CreateCropTool(TObjectSPM* step) override { return nullptr; }
+    void AttachViewLayout(TObjectSPM* step) override {}
+    void StepDestroyed(TObjectSPM* step) override {}
+
     void ShowZoomIndex(int index) override { zoomIndex = index; }
     void BuildViewMenu(TObjectSPM* step, const std::vector<std::pair<std::string, int>>& items,
                        int index) override

@@ -332,7 +332,6 @@ TEST(SelectOneMatrixForm, ListsTheChannelsOfTheSetAndCannotConfirmAnEmptyList)
     std::strcpy(names[21], "\xCA\xE0\xED\xE0\xEB");  // "Канал" in Windows-1251
     {
         TSelectOneMatrixForm form(nullptr, names, ChannelSet{0, 2, 21, 100});
-        EXPECT_EQ(SelectOneMatrixForm, &form);
         EXPECT_EQ(form.windowTitle(), "Select matrix...");
         EXPECT_EQ(Items(form.clbData), (std::vector<std::string>{"Topography", "Phase", "Канал"}));
         EXPECT_EQ(form.SelectedChannel(), 0);
@@ -347,7 +346,6 @@ TEST(SelectOneMatrixForm, ListsTheChannelsOfTheSetAndCannotConfirmAnEmptyList)
         EXPECT_TRUE(form.btOK->isEnabled());
         EXPECT_TRUE(form.btOK->isDefault());
     }
-    EXPECT_EQ(SelectOneMatrixForm, nullptr);
     TSelectOneMatrixForm empty(nullptr, names, ChannelSet{100});
     EXPECT_EQ(empty.clbData->count(), 0);
     EXPECT_EQ(empty.SelectedChannel(), -1);

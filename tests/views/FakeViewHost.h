@@ -41,6 +41,8 @@ public:
     void PopUpViewMenu(const QPoint& globalPos) override { MenuPopUps.push_back(globalPos); }
     void HideViewLayoutDock() override { ++DockHidings; }
     void ViewLayoutGone() override { ++LayoutGoings; }
+    void ShowZoomIndex(int zoomIndex) override {}
+    void Zoom3DChanged(TObjectSPM* step) override {}
     void SetStatisticChecked(bool checked) override { StatisticChecks.push_back(checked); }
     TObjectFile* ActiveFile() const override { return File; }
     TObjectSPM* CurrentStep() const override { return Step; }
