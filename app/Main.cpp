@@ -544,7 +544,7 @@ void TMainForm::cbObjectStepClick()
 
 TStepWindow* TMainForm::CreateChannelView(TObjectSPM* step, int channel)
 {
-    // The 2-D view (app/View2D.h) in a subwindow of the MDI area, shown and active.
+    // The 2-D view (views/View2D.h) in a subwindow of the MDI area, shown and active.
     return NewChannelView(step, channel, MdiArea);
 }
 
