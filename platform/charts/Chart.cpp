@@ -518,6 +518,13 @@ void TChart::paintEvent(QPaintEvent* event)
     }
 }
 
+QSize TChart::minimumSizeHint() const
+{
+    // Pending changes of the series and axes first: they decide which axes take room.
+    const_cast<TChart*>(this)->Refresh();
+    return chart()->effectiveSizeHint(Qt::MinimumSize).toSize().expandedTo(QChartView::minimumSizeHint());
+}
+
 void TChart::resizeEvent(QResizeEvent* event)
 {
     keptValid_ = false;

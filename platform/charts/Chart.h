@@ -147,6 +147,11 @@ public:
     //! Draws every pending change now: series points and styles, axes and their ranges.
     void Refresh();
 
+    //! The chart's own least size, with its titles, axes and legend at their fonts: known
+    //! before the view is first shown (the view takes it as its least size only when it is
+    //! first resized), so that a layout or a form sized before then leaves it its room.
+    QSize minimumSizeHint() const override;
+
 signals:
     //! The mouse moved over the chart to pixel (x, y).
     void MouseMove(Qt::KeyboardModifiers modifiers, int x, int y);

@@ -44,7 +44,7 @@ QSize Needed(QWidget* w)
     if (text.isValid())
         return text;
     if (w->layout())
-        return w->layout()->minimumSize();
+        return w->layout()->totalMinimumSize();
     return {};
 }
 
@@ -169,10 +169,14 @@ void Fit(QWidget* parent)
             if (!child->isWindow())
                 Fit(child);
         layout->activate();
-        const QSize least = layout->minimumSize();
-        // A least size the form set itself gives way to what the layout needs.
-        if (!FixedSize(parent) && !parent->minimumSize().isNull())
+        // With the container's own frame and margins around the layout.
+        const QSize least = layout->totalMinimumSize();
+        // A least size the form set itself gives way to what the layout needs; a width or
+        // height it fixed stays fixed, at the new size.
+        if (!FixedSize(parent) && !parent->minimumSize().isNull()) {
             parent->setMinimumSize(parent->minimumSize().expandedTo(least));
+            parent->setMaximumSize(parent->maximumSize().expandedTo(parent->minimumSize()));
+        }
         if (least.width() > parent->width() || least.height() > parent->height())
             Resize(parent, parent->size().expandedTo(least));
         return;

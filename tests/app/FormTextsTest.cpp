@@ -148,7 +148,7 @@ TEST_P(FormTextsTest, TheDialogs)
 
 INSTANTIATE_TEST_SUITE_P(Fonts, FormTextsTest, ::testing::Values(1.0, 1.5),
                          [](const ::testing::TestParamInfo<double>& info) {
-                             return info.param == 1.0 ? std::string("DesktopFont") : std::string("FontHalfAgainAsLarge");
+                             return testsupport::ScopedApplicationFont::ScaleName(info.param);
                          });
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QFont>
+#include <string>
 
 namespace testsupport {
 
@@ -32,6 +33,12 @@ public:
         QFont font = QApplication::font();
         font.setPixelSize(9);
         return font;
+    }
+
+    //! A scale's name in the name of a test run at it.
+    static std::string ScaleName(double scale)
+    {
+        return scale == 1.0 ? "DesktopFont" : "FontHalfAgainAsLarge";
     }
 
 private:

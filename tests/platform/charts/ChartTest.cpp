@@ -353,3 +353,24 @@ TEST(Chart, OverlaysAreDrawnOverAKeptPictureOfTheRest)
     EXPECT_EQ(static_cast<QLineSeries*>(chart.chart()->series()[1])->count(), 2);
     EXPECT_EQ(picture().pixel(at(0.25, 0.75)), qRgb(255, 0, 0));
 }
+
+// A layout made before the chart is first shown leaves it the room its titles and axes need:
+// the view's least size is known from the start, not only once it has been resized.
+TEST(Chart, TellsItsLeastSizeBeforeItIsFirstShown)
+{
+    QWidget box;
+    auto* chart = new TChart(&box);
+    chart->SetTitle("coefficient correlations of X scan");
+    chart->LeftAxis().SetTitle("Amplitude (A)");
+    chart->BottomAxis().SetTitle("Distance, nm");
+    chart->AddSeries(TSeriesKind::Line, "forward").AddXY(0, 1000);
+    const QSize before = chart->minimumSizeHint();
+    box.resize(600, 400);
+    chart->resize(600, 400);
+    box.show();
+    QApplication::processEvents();
+    // What the view asks for once shown is what it told before.
+    EXPECT_GE(before.width(), chart->minimumSize().width());
+    EXPECT_GE(before.height(), chart->minimumSize().height());
+    EXPECT_GT(before.height(), 100);
+}
