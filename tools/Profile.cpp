@@ -8,12 +8,10 @@
 #include <QIcon>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalBlocker>
-#include <QTimer>
 #include <QToolButton>
 #include <algorithm>
 #include <cmath>
@@ -57,7 +55,8 @@ TProfileForm::TProfileForm(TObjectSPM* step, int channel, int x1, int y1, int x2
       Grip(this, SegmentDrag,
            {[this] { return View(); },
             // Nothing is drawn once the window is being destroyed.
-            [this] { return PaneVisible() && !destroying_; }, [this] { return Segment(); },
+            [this] { return PaneVisible() && !(mdi_ && mdi_->Dying()); },
+            [this] { return Segment(); },
             [this] { return std::pair<int, int>(ProfileWidth, ProfileHeight); },
             [this](TViewOverlay& overlay, const processing::TGridMapping& mapping) {
                 PaintSegment(overlay, mapping);
@@ -103,14 +102,13 @@ TProfileForm::TProfileForm(TObjectSPM* step, int channel, int x1, int y1, int x2
 
 TProfileForm::~TProfileForm()
 {
-    destroying_ = true;
+    const TMdiChild::TDestruction destruction(mdi_.get());
     LeaveStep();
     for (TProfileGraph& graph : Graphs)
         graph.Buffer = {}, graph.TiltedSamples = {};
     for (TProfileGraph& graph : Graphs)
         graph.Bookmarks.reset();
     WorkBitmap.reset();
-    mdi_->Release();
 }
 
 void TProfileForm::LeaveStep()
@@ -378,7 +376,7 @@ void TProfileForm::SetCaption(const std::string& caption)
 
 void TProfileForm::FormActivate()
 {
-    if (closed_ || destroying_ || !step_)
+    if (closed_ || !step_)
         return;
     HookView(true);
     step_->BuildViewMenu();

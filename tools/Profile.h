@@ -285,7 +285,6 @@ private:
     TObjectSPM* step_ = nullptr;
     std::unique_ptr<TMdiChild> mdi_; //!< the subwindow in the main window's MDI area
     bool closed_ = false;
-    bool destroying_ = false;
 };
 
 //! Creates a profile window of the step for its current channel from its profile segment,
