@@ -273,10 +273,8 @@ void TProfileForm::CreateComponents()
 
     connect(rbActivate1, &QRadioButton::clicked, this, [this] { rbActivate1Click(rbActivate1); });
     connect(rbActivate2, &QRadioButton::clicked, this, [this] { rbActivate1Click(rbActivate2); });
-    connect(cbNormalize1, &QCheckBox::clicked, this, [this] { cbNormalize1Click(); });
-    connect(cbShowMidLine1, &QCheckBox::clicked, this, [this] { cbNormalize1Click(); });
-    connect(cbShowMidLine2, &QCheckBox::clicked, this, [this] { cbNormalize1Click(); });
-    connect(cbNormalize2, &QCheckBox::clicked, this, [this] { cbNormalize2Click(); });
+    for (QCheckBox* box : {cbNormalize1, cbShowMidLine1, cbShowMidLine2, cbNormalize2})
+        connect(box, &QCheckBox::clicked, this, [this, box] { cbNormalize1Click(box); });
     connect(cbEliminateTilt1, &QCheckBox::clicked, this, [this] { cbEliminateTilt1Click(cbEliminateTilt1); });
     connect(cbEliminateTilt2, &QCheckBox::clicked, this, [this] { cbEliminateTilt1Click(cbEliminateTilt2); });
     connect(rbOneMarker, &QRadioButton::clicked, this, [this] { rbTwoMarkersClick(); });
@@ -564,8 +562,7 @@ void TProfileForm::cbFirstGraphChange(QComboBox* sender)
 void TProfileForm::Activate(int g)
 {
     Image->BeginUpdate();
-    DrawMarker1();
-    DrawMarker2();
+    DrawMarkers();
     ActiveGraph = static_cast<std::int16_t>(g);
     {
         QRadioButton* radio = g ? rbActivate2 : rbActivate1;
@@ -574,8 +571,7 @@ void TProfileForm::Activate(int g)
             radio->setChecked(true);
         }
     }
-    DrawMarker1();
-    DrawMarker2();
+    DrawMarkers();
     DrawStatusLine();
     PaintSwatches();
     Image->EndUpdate();
@@ -610,16 +606,10 @@ void TProfileForm::PhaseImageMouseUp(QObject* sender, platform::TMouseButton, pl
     rbActivate1Click(radio);
 }
 
-void TProfileForm::cbNormalize1Click()
+void TProfileForm::cbNormalize1Click(QCheckBox* sender)
 {
     Redraw();
-    Graphs[0].Bookmarks->Relabel();
-}
-
-void TProfileForm::cbNormalize2Click()
-{
-    Redraw();
-    Graphs[1].Bookmarks->Relabel();
+    Graphs[sender == cbNormalize2 ? 1 : 0].Bookmarks->Relabel();
 }
 
 void TProfileForm::ApplyTilt(int g, bool on)
@@ -662,9 +652,9 @@ void TProfileForm::rbTwoMarkersClick()
 void TProfileForm::SetTwoMarkers(bool on)
 {
     Image->BeginUpdate();
-    DrawMarker2();
+    DrawMarker(2);
     TwoMarkers = on;
-    DrawMarker2();
+    DrawMarker(2);
     Image->EndUpdate();
 }
 

@@ -106,8 +106,10 @@ public:
     void PhaseImageDblClick(QObject* sender);
     void PhaseImageMouseUp(QObject* sender, platform::TMouseButton button,
                            platform::TShiftState shift, int x, int y);
-    void cbNormalize1Click();
-    void cbNormalize2Click();
+    //! Normalising or the middle line changed: the graphs are drawn again and the bookmarks
+    //! of the sender's graph (the second graph's for cbNormalize2, else the first's) take
+    //! their new labels.
+    void cbNormalize1Click(QCheckBox* sender);
     void cbEliminateTilt1Click(QCheckBox* sender);
     void rbTwoMarkersClick();
     void SetTwoMarkers(bool on);
@@ -130,8 +132,10 @@ public:
     //! WorkBitmap, bookmarks, markers and the status line onto the picture.
     void PaintPicture();
     void PaintSwatches();
-    void DrawMarker1();
-    void DrawMarker2();
+    //! Marker 1 or 2 (the second only with two markers) on the active graph, in XOR:
+    //! drawing it twice erases it.
+    void DrawMarker(int which);
+    void DrawMarkers();
     void DrawStatusLine();
     //! The text of the status line (8-bit); sets CurrentChannel to the active graph's.
     std::string StatusLineText();
