@@ -189,10 +189,8 @@ void TProfileForm::CreateComponents()
     y1Edit = edit("y1Edit", 28, 63, 4);
     x2Edit = edit("x2Edit", 100, 40, 4);
     y2Edit = edit("y2Edit", 100, 63, 4);
-    x1Edit->OnExit = [this](QObject*) { x1EditExit(); };
-    y1Edit->OnExit = [this](QObject*) { y1EditExit(); };
-    x2Edit->OnExit = [this](QObject*) { x2EditExit(); };
-    y2Edit->OnExit = [this](QObject*) { y2EditExit(); };
+    OnCoordinateBoxesLeft(x1Edit, y1Edit, x2Edit, y2Edit,
+                          [this](TToolEdit* box, auto which) { CoordinateExit(box, which); });
     SpeedButton1 = new QToolButton(CoordinatesPanel);
     SpeedButton1->setObjectName("SpeedButton1");
     SpeedButton1->setAutoRaise(true);

@@ -156,10 +156,6 @@ public:
     void CBShowMarkersOn2DClick();
     void x1EditKeyDown(QObject* sender, int& key, Qt::KeyboardModifiers shift);
     void x1EditKeyPress(QObject* sender, char& key);
-    void x1EditExit();
-    void y1EditExit();
-    void x2EditExit();
-    void y2EditExit();
     //! Takes the 2-D view of the window's channel from whoever holds it and binds its hooks
     //! (true), or releases them (false, only while they are this window's).
     void HookView(bool on);
