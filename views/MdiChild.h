@@ -17,27 +17,20 @@ class QWidget;
 
 class TMdiChild {
 public:
-    //! The windows of one kind (the 2-D views, the analysis windows) whose destructor runs.
-    //! While one of them leaves its subwindow, the area's activation of a window of the same
-    //! kind is not acted upon (it may name a window of a step that is going): the area's
-    //! active child is looked at again from the event loop. Windows of other kinds are
-    //! activated as usual meanwhile.
+    //! The windows of one kind whose destructor runs (TDestruction): meanwhile the area's
+    //! activation of a window of that kind waits for the event loop; other kinds go on.
     struct TKind {
         int Dying = 0;
     };
-
-    //! Held by the form's destructor for its whole run: the form counts as dying (its
-    //! activation is not acted upon, nor, with a kind, that of its kind's windows); when it
-    //! ends, the subwindow goes and, with a kind, the area's active child of that kind is
-    //! activated again from the event loop. A null child (a form that never got its
-    //! subwindow) does nothing.
+    //! Held by a form's destructor for its whole run: the form (with its kind) counts as
+    //! dying; at the end the subwindow goes and, with a kind, the area's active child of that
+    //! kind is activated again from the event loop. Nothing for a null child.
     class TDestruction {
     public:
         explicit TDestruction(TMdiChild* child);
         ~TDestruction();
         TDestruction(const TDestruction&) = delete;
         TDestruction& operator=(const TDestruction&) = delete;
-
     private:
         TMdiChild* child_;
     };
@@ -50,8 +43,8 @@ public:
 
     //! Puts `form` into a new subwindow of the area with the window flags `flags` (none: the
     //! area's default border), deleted when closed; `activated` runs each time it becomes
-    //! the area's active child, unless the form or a window of its `kind` is dying. Without
-    //! an area the form is deleted when it closes.
+    //! the area's active child while neither the form nor one of its `kind` is dying.
+    //! Without an area the form is deleted when it closes.
     TMdiChild(QWidget* form, QMdiArea* area, std::function<void()> activated,
               Qt::WindowFlags flags = MinimisableFrame, TKind* kind = nullptr);
     //! Releases the subwindow if the form still has one.
