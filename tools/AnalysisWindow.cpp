@@ -2,9 +2,6 @@
 
 #include <QCloseEvent>
 #include <QKeyEvent>
-#include <QMdiArea>
-#include <QMdiSubWindow>
-#include <QTimer>
 #include <utility>
 
 #include "data/ObjectSPM.h"
@@ -12,17 +9,9 @@
 
 namespace {
 
-//! Analysis windows whose destructor runs: the activation that the MDI area passes on
-//! meanwhile may name a window of a step that is going; it is looked at from the event
-//! loop instead.
-int destroyingWindows = 0;
-
-void ActivateCurrentWindow(QMdiArea* area)
-{
-    if (QMdiSubWindow* frame = area->activeSubWindow())
-        if (auto* window = qobject_cast<TAnalysisWindow*>(frame->widget()))
-            window->FormActivate();
-}
+//! The analysis windows, whose destruction holds back the activation of analysis windows
+//! only.
+TMdiChild::TKind analysisKind;
 
 }  // namespace
 
@@ -36,22 +25,14 @@ TAnalysisWindow::TAnalysisWindow(TObjectSPM* step, TStepWindow* TObjectSPM::*slo
         if (dataSet_)
             dataSet_->Acquire();
     }
-    mdi_ = std::make_unique<TMdiChild>(
-        this, area,
-        [this] {
-            if (destroyingWindows == 0)
-                FormActivate();
-        },
-        frameFlags);
+    mdi_ = std::make_unique<TMdiChild>(this, area, [this] { FormActivate(); }, frameFlags,
+                                       &analysisKind);
 }
 
 TAnalysisWindow::~TAnalysisWindow()
 {
-    ++destroyingWindows;
+    const TMdiChild::TDestruction destruction(mdi_.get());
     ReleaseStep();
-    if (QMdiArea* area = mdi_->Release())
-        QTimer::singleShot(0, area, [area] { ActivateCurrentWindow(area); });
-    --destroyingWindows;
 }
 
 void TAnalysisWindow::ReleaseStep()
@@ -98,7 +79,7 @@ void TAnalysisWindow::SetCaption(const std::string& caption)
 
 void TAnalysisWindow::FormActivate()
 {
-    if (step_ && destroyingWindows == 0)
+    if (step_)
         step_->BuildViewMenu();
 }
 

@@ -8,12 +8,10 @@
 #include <QIcon>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalBlocker>
-#include <QTimer>
 #include <QToolButton>
 #include <algorithm>
 #include <cmath>
@@ -57,7 +55,8 @@ TProfileForm::TProfileForm(TObjectSPM* step, int channel, int x1, int y1, int x2
       Grip(this, SegmentDrag,
            {[this] { return View(); },
             // Nothing is drawn once the window is being destroyed.
-            [this] { return PaneVisible() && !destroying_; }, [this] { return Segment(); },
+            [this] { return PaneVisible() && !(mdi_ && mdi_->Dying()); },
+            [this] { return Segment(); },
             [this] { return std::pair<int, int>(ProfileWidth, ProfileHeight); },
             [this](TViewOverlay& overlay, const processing::TGridMapping& mapping) {
                 PaintSegment(overlay, mapping);
@@ -103,14 +102,13 @@ TProfileForm::TProfileForm(TObjectSPM* step, int channel, int x1, int y1, int x2
 
 TProfileForm::~TProfileForm()
 {
-    destroying_ = true;
+    const TMdiChild::TDestruction destruction(mdi_.get());
     LeaveStep();
     for (TProfileGraph& graph : Graphs)
         graph.Buffer = {}, graph.TiltedSamples = {};
     for (TProfileGraph& graph : Graphs)
         graph.Bookmarks.reset();
     WorkBitmap.reset();
-    mdi_->Release();
 }
 
 void TProfileForm::LeaveStep()
@@ -191,10 +189,8 @@ void TProfileForm::CreateComponents()
     y1Edit = edit("y1Edit", 28, 63, 4);
     x2Edit = edit("x2Edit", 100, 40, 4);
     y2Edit = edit("y2Edit", 100, 63, 4);
-    x1Edit->OnExit = [this](QObject*) { x1EditExit(); };
-    y1Edit->OnExit = [this](QObject*) { y1EditExit(); };
-    x2Edit->OnExit = [this](QObject*) { x2EditExit(); };
-    y2Edit->OnExit = [this](QObject*) { y2EditExit(); };
+    OnCoordinateBoxesLeft(x1Edit, y1Edit, x2Edit, y2Edit,
+                          [this](TToolEdit* box, auto which) { CoordinateExit(box, which); });
     SpeedButton1 = new QToolButton(CoordinatesPanel);
     SpeedButton1->setObjectName("SpeedButton1");
     SpeedButton1->setAutoRaise(true);
@@ -275,10 +271,8 @@ void TProfileForm::CreateComponents()
 
     connect(rbActivate1, &QRadioButton::clicked, this, [this] { rbActivate1Click(rbActivate1); });
     connect(rbActivate2, &QRadioButton::clicked, this, [this] { rbActivate1Click(rbActivate2); });
-    connect(cbNormalize1, &QCheckBox::clicked, this, [this] { cbNormalize1Click(); });
-    connect(cbShowMidLine1, &QCheckBox::clicked, this, [this] { cbNormalize1Click(); });
-    connect(cbShowMidLine2, &QCheckBox::clicked, this, [this] { cbNormalize1Click(); });
-    connect(cbNormalize2, &QCheckBox::clicked, this, [this] { cbNormalize2Click(); });
+    for (QCheckBox* box : {cbNormalize1, cbShowMidLine1, cbShowMidLine2, cbNormalize2})
+        connect(box, &QCheckBox::clicked, this, [this, box] { cbNormalize1Click(box); });
     connect(cbEliminateTilt1, &QCheckBox::clicked, this, [this] { cbEliminateTilt1Click(cbEliminateTilt1); });
     connect(cbEliminateTilt2, &QCheckBox::clicked, this, [this] { cbEliminateTilt1Click(cbEliminateTilt2); });
     connect(rbOneMarker, &QRadioButton::clicked, this, [this] { rbTwoMarkersClick(); });
@@ -378,7 +372,7 @@ void TProfileForm::SetCaption(const std::string& caption)
 
 void TProfileForm::FormActivate()
 {
-    if (closed_ || destroying_ || !step_)
+    if (closed_ || !step_)
         return;
     HookView(true);
     step_->BuildViewMenu();
@@ -566,8 +560,7 @@ void TProfileForm::cbFirstGraphChange(QComboBox* sender)
 void TProfileForm::Activate(int g)
 {
     Image->BeginUpdate();
-    DrawMarker1();
-    DrawMarker2();
+    DrawMarkers();
     ActiveGraph = static_cast<std::int16_t>(g);
     {
         QRadioButton* radio = g ? rbActivate2 : rbActivate1;
@@ -576,8 +569,7 @@ void TProfileForm::Activate(int g)
             radio->setChecked(true);
         }
     }
-    DrawMarker1();
-    DrawMarker2();
+    DrawMarkers();
     DrawStatusLine();
     PaintSwatches();
     Image->EndUpdate();
@@ -612,16 +604,10 @@ void TProfileForm::PhaseImageMouseUp(QObject* sender, platform::TMouseButton, pl
     rbActivate1Click(radio);
 }
 
-void TProfileForm::cbNormalize1Click()
+void TProfileForm::cbNormalize1Click(QCheckBox* sender)
 {
     Redraw();
-    Graphs[0].Bookmarks->Relabel();
-}
-
-void TProfileForm::cbNormalize2Click()
-{
-    Redraw();
-    Graphs[1].Bookmarks->Relabel();
+    Graphs[sender == cbNormalize2 ? 1 : 0].Bookmarks->Relabel();
 }
 
 void TProfileForm::ApplyTilt(int g, bool on)
@@ -664,9 +650,9 @@ void TProfileForm::rbTwoMarkersClick()
 void TProfileForm::SetTwoMarkers(bool on)
 {
     Image->BeginUpdate();
-    DrawMarker2();
+    DrawMarker(2);
     TwoMarkers = on;
-    DrawMarker2();
+    DrawMarker(2);
     Image->EndUpdate();
 }
 

@@ -106,8 +106,10 @@ public:
     void PhaseImageDblClick(QObject* sender);
     void PhaseImageMouseUp(QObject* sender, platform::TMouseButton button,
                            platform::TShiftState shift, int x, int y);
-    void cbNormalize1Click();
-    void cbNormalize2Click();
+    //! Normalising or the middle line changed: the graphs are drawn again and the bookmarks
+    //! of the sender's graph (the second graph's for cbNormalize2, else the first's) take
+    //! their new labels.
+    void cbNormalize1Click(QCheckBox* sender);
     void cbEliminateTilt1Click(QCheckBox* sender);
     void rbTwoMarkersClick();
     void SetTwoMarkers(bool on);
@@ -130,8 +132,10 @@ public:
     //! WorkBitmap, bookmarks, markers and the status line onto the picture.
     void PaintPicture();
     void PaintSwatches();
-    void DrawMarker1();
-    void DrawMarker2();
+    //! Marker 1 or 2 (the second only with two markers) on the active graph, in XOR:
+    //! drawing it twice erases it.
+    void DrawMarker(int which);
+    void DrawMarkers();
     void DrawStatusLine();
     //! The text of the status line (8-bit); sets CurrentChannel to the active graph's.
     std::string StatusLineText();
@@ -152,10 +156,6 @@ public:
     void CBShowMarkersOn2DClick();
     void x1EditKeyDown(QObject* sender, int& key, Qt::KeyboardModifiers shift);
     void x1EditKeyPress(QObject* sender, char& key);
-    void x1EditExit();
-    void y1EditExit();
-    void x2EditExit();
-    void y2EditExit();
     //! Takes the 2-D view of the window's channel from whoever holds it and binds its hooks
     //! (true), or releases them (false, only while they are this window's).
     void HookView(bool on);
@@ -285,7 +285,6 @@ private:
     TObjectSPM* step_ = nullptr;
     std::unique_ptr<TMdiChild> mdi_; //!< the subwindow in the main window's MDI area
     bool closed_ = false;
-    bool destroying_ = false;
 };
 
 //! Creates a profile window of the step for its current channel from its profile segment,

@@ -255,8 +255,7 @@ void TProfileForm::PaintPicture()
     for (int g = 0; g < 2; ++g)
         if (Graphs[std::size_t(g)].Enabled)
             Graphs[std::size_t(g)].Bookmarks->DrawAll();
-    DrawMarker1();
-    DrawMarker2();
+    DrawMarkers();
     DrawStatusLine();
     Image->EndUpdate();
 }
@@ -295,26 +294,24 @@ void MarkerFigure(platform::TCanvas* c, platform::TColor colour, int x, int axis
 
 } // namespace
 
-void TProfileForm::DrawMarker1()
+void TProfileForm::DrawMarker(int which)
 {
     const std::size_t a = std::size_t(ActiveGraph);
-    if (!Canvas || !(Graphs[0].Enabled || Graphs[1].Enabled) || !Graphs[a].Enabled)
+    if (!Canvas || (which == 2 && !TwoMarkers) || !(Graphs[0].Enabled || Graphs[1].Enabled) ||
+        !Graphs[a].Enabled)
         return;
+    const int marker = which == 1 ? Marker1 : Marker2;
     const int h = GraphHeight();
     ZPixelsPerUnit = (h - MarginBottom - 40) / double(GraphSpan(ActiveGraph));
-    const int x = processing::PixelCoordinate(MarginLeft + Marker1 * PixelsPerPoint);
-    MarkerFigure(Canvas, 0xFF00FF, x, h - MarginBottom, PixelRowOf(GraphValue(ActiveGraph, Marker1)));
+    const int x = processing::PixelCoordinate(MarginLeft + marker * PixelsPerPoint);
+    MarkerFigure(Canvas, which == 1 ? 0xFF00FF : 0xFFFF00, x, h - MarginBottom,
+                 PixelRowOf(GraphValue(ActiveGraph, marker)));
 }
 
-void TProfileForm::DrawMarker2()
+void TProfileForm::DrawMarkers()
 {
-    const std::size_t a = std::size_t(ActiveGraph);
-    if (!Canvas || !TwoMarkers || !(Graphs[0].Enabled || Graphs[1].Enabled) || !Graphs[a].Enabled)
-        return;
-    const int h = GraphHeight();
-    ZPixelsPerUnit = (h - MarginBottom - 40) / double(GraphSpan(ActiveGraph));
-    const int x = processing::PixelCoordinate(MarginLeft + Marker2 * PixelsPerPoint);
-    MarkerFigure(Canvas, 0xFFFF00, x, h - MarginBottom, PixelRowOf(GraphValue(ActiveGraph, Marker2)));
+    DrawMarker(1);
+    DrawMarker(2);
 }
 
 std::string TProfileForm::StatusLineText()
@@ -391,12 +388,11 @@ void TProfileForm::FormMouseDown(QObject*, platform::TMouseButton button, platfo
 void TProfileForm::MoveMarker(int which, int q)
 {
     Image->BeginUpdate();
-    const auto draw = which == 1 ? &TProfileForm::DrawMarker1 : &TProfileForm::DrawMarker2;
-    (this->*draw)();
+    DrawMarker(which);
     DrawSegmentOnView();
     (which == 1 ? Marker1 : Marker2) = std::clamp(q, 0, std::max(PointCount - 1, 0));
     DrawSegmentOnView();
-    (this->*draw)();
+    DrawMarker(which);
     DrawStatusLine();
     Image->EndUpdate();
 }

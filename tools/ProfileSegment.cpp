@@ -60,11 +60,6 @@ void TProfileForm::x1EditKeyPress(QObject*, char& key)
         key = 0;
 }
 
-void TProfileForm::x1EditExit() { CoordinateExit(x1Edit, processing::TEndCoordinate::X1); }
-void TProfileForm::y1EditExit() { CoordinateExit(y1Edit, processing::TEndCoordinate::Y1); }
-void TProfileForm::x2EditExit() { CoordinateExit(x2Edit, processing::TEndCoordinate::X2); }
-void TProfileForm::y2EditExit() { CoordinateExit(y2Edit, processing::TEndCoordinate::Y2); }
-
 void TProfileForm::CoordinateExit(TToolEdit* box, processing::TEndCoordinate which)
 {
     const auto v = LeftCoordinate(box, which, Segment(), ProfileWidth, ProfileHeight,

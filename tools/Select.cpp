@@ -79,10 +79,8 @@ TSelectForm::TSelectForm(TObjectSPM* step, int mode, int x1, int y1, int x2, int
     y1Edit = edit("y1Edit", 22, 42, 4);
     x2Edit = edit("x2Edit", 90, 19, 4);
     y2Edit = edit("y2Edit", 90, 42, 4);
-    x1Edit->OnExit = [this](QObject*) { x1EditExit(); };
-    y1Edit->OnExit = [this](QObject*) { y1EditExit(); };
-    x2Edit->OnExit = [this](QObject*) { x2EditExit(); };
-    y2Edit->OnExit = [this](QObject*) { y2EditExit(); };
+    OnCoordinateBoxesLeft(x1Edit, y1Edit, x2Edit, y2Edit,
+                          [this](TToolEdit* box, auto which) { CoordinateExit(box, which); });
     Bevel1 = new QFrame(this);
     Bevel1->setObjectName("Bevel1");
     Bevel1->setFrameShape(QFrame::HLine);
@@ -169,11 +167,6 @@ void TSelectForm::EditKeyDown(QObject* sender, int& key, Qt::KeyboardModifiers)
 {
     EnterMovesFocusOn(sender, key);
 }
-
-void TSelectForm::x1EditExit() { CoordinateExit(x1Edit, processing::TEndCoordinate::X1); }
-void TSelectForm::y1EditExit() { CoordinateExit(y1Edit, processing::TEndCoordinate::Y1); }
-void TSelectForm::x2EditExit() { CoordinateExit(x2Edit, processing::TEndCoordinate::X2); }
-void TSelectForm::y2EditExit() { CoordinateExit(y2Edit, processing::TEndCoordinate::Y2); }
 
 void TSelectForm::CoordinateExit(TToolEdit* box, processing::TEndCoordinate which)
 {

@@ -44,10 +44,6 @@ public:
     //! Esc closes the tool. True when the key was used.
     bool FormKeyDown(int key);
     void EditKeyDown(QObject* sender, int& key, Qt::KeyboardModifiers shift);
-    void x1EditExit();
-    void y1EditExit();
-    void x2EditExit();
-    void y2EditExit();
     //! Releases the view, erases the rectangle and leaves the step's crop-tool slot.
     void FormClose();
     //! The boxes show the corners.

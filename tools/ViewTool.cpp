@@ -129,3 +129,12 @@ std::optional<std::int32_t> LeftCoordinate(TToolEdit* box, processing::TEndCoord
         return refuse(nullptr);
     return v;
 }
+
+void OnCoordinateBoxesLeft(TToolEdit* x1, TToolEdit* y1, TToolEdit* x2, TToolEdit* y2,
+                           const std::function<void(TToolEdit*, processing::TEndCoordinate)>& left)
+{
+    using E = processing::TEndCoordinate;
+    const std::pair<TToolEdit*, E> boxes[] = {{x1, E::X1}, {y1, E::Y1}, {x2, E::X2}, {y2, E::Y2}};
+    for (const auto& [box, which] : boxes)
+        box->OnExit = [box, which, left](QObject*) { left(box, which); };
+}

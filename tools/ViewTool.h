@@ -75,3 +75,8 @@ enum class TNotANumber { ConversionError, ValueLimit };
 std::optional<std::int32_t> LeftCoordinate(TToolEdit* box, processing::TEndCoordinate which,
                                            const processing::TSegment& ends, int width,
                                            int height, TNotANumber notANumber);
+
+//! Leaving one of a tool's four coordinate boxes, given in the order x1, y1, x2, y2, runs
+//! `left` with the box and its coordinate.
+void OnCoordinateBoxesLeft(TToolEdit* x1, TToolEdit* y1, TToolEdit* x2, TToolEdit* y2,
+                           const std::function<void(TToolEdit*, processing::TEndCoordinate)>& left);

@@ -2,47 +2,43 @@
 
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QTimer>
 #include <utility>
 
 #include "platform/gui/Clipboard.h"
 #include "platform/gui/MdiPlacement.h"
 
-namespace {
-
 //! The subwindow: when it goes first (closed, or with the area), it tells its TMdiChild
 //! before the form it holds is deleted with it.
-class TFrame final : public QMdiSubWindow {
+class TMdiChild::TFrame final : public QMdiSubWindow {
 public:
-    explicit TFrame(QMdiSubWindow** owner) : owner_(owner) {}
+    explicit TFrame(TMdiChild* child) : child_(child) {}
     ~TFrame() override
     {
-        if (owner_)
-            *owner_ = nullptr;
+        if (child_)
+            child_->frame_ = nullptr;
     }
-    QMdiSubWindow** owner_;
+    TMdiChild* child_;
 };
 
-}  // namespace
-
 TMdiChild::TMdiChild(QWidget* form, QMdiArea* area, std::function<void()> activated,
-                     Qt::WindowFlags flags)
-    : form_(form), area_(area)
+                     Qt::WindowFlags flags, TKind* kind)
+    : form_(form), area_(area), activated_(std::move(activated)), kind_(kind)
 {
     if (!area_) {
         form_->setAttribute(Qt::WA_DeleteOnClose);
         return;
     }
-    auto* frame = new TFrame(&frame_);
+    auto* frame = new TFrame(this);
     frame->setObjectName(form_->objectName() + "Frame");
     frame->setWidget(form_);
     frame->setAttribute(Qt::WA_DeleteOnClose);
     area_->addSubWindow(frame, flags);
     frame_ = frame;
-    QObject::connect(area_, &QMdiArea::subWindowActivated, form_,
-                     [this, activated = std::move(activated)](QMdiSubWindow* w) {
-                         if (w && w == frame_ && activated)
-                             activated();
-                     });
+    QObject::connect(area_, &QMdiArea::subWindowActivated, form_, [this](QMdiSubWindow* w) {
+        if (w && w == frame_)
+            Activated();
+    });
 }
 
 TMdiChild::~TMdiChild()
@@ -143,13 +139,44 @@ void TMdiChild::FormClosed()
         frame_->close();
 }
 
-QMdiArea* TMdiChild::Release()
+void TMdiChild::Activated()
+{
+    if (!dying_ && !(kind_ && kind_->Dying > 0) && activated_)
+        activated_();
+}
+
+bool TMdiChild::Release()
 {
     QMdiSubWindow* frame = std::exchange(frame_, nullptr);
     if (!frame)
-        return nullptr;
-    static_cast<TFrame*>(frame)->owner_ = nullptr;
+        return false;
+    static_cast<TFrame*>(frame)->child_ = nullptr;
     frame->setWidget(nullptr); // out of the subwindow first, so that it does not delete the form
     delete frame;
-    return area_;
+    return true;
+}
+
+TMdiChild::TDestruction::TDestruction(TMdiChild* child) : child_(child)
+{
+    if (!child_)
+        return;
+    child_->dying_ = true;
+    if (child_->kind_)
+        ++child_->kind_->Dying;
+}
+
+TMdiChild::TDestruction::~TDestruction()
+{
+    if (!child_)
+        return;
+    TKind* kind = child_->kind_;
+    QMdiArea* area = child_->area_;
+    if (child_->Release() && kind)
+        QTimer::singleShot(0, area, [area, kind] {
+            auto* frame = dynamic_cast<TFrame*>(area->activeSubWindow());
+            if (frame && frame->child_ && frame->child_->kind_ == kind)
+                frame->child_->Activated();
+        });
+    if (kind)
+        --kind->Dying;
 }

@@ -1,7 +1,7 @@
 #pragma once
 // A form shown as a child window of the main window's MDI area. The subwindow holds the
 // form as its child widget; the form keeps a TMdiChild, which opens, focuses, captions and
-// closes it, and which the form releases when it goes first (the subwindow then goes too).
+// closes it, and which lets the subwindow go with the form when the form goes first.
 // Without an area the form is a plain window of its own, deleted when it closes.
 
 #include <Qt>
@@ -17,6 +17,24 @@ class QWidget;
 
 class TMdiChild {
 public:
+    //! The windows of one kind whose destructor runs (TDestruction): meanwhile the area's
+    //! activation of a window of that kind waits for the event loop; other kinds go on.
+    struct TKind {
+        int Dying = 0;
+    };
+    //! Held by a form's destructor for its whole run: the form (with its kind) counts as
+    //! dying; at the end the subwindow goes and, with a kind, the area's active child of that
+    //! kind is activated again from the event loop. Nothing for a null child.
+    class TDestruction {
+    public:
+        explicit TDestruction(TMdiChild* child);
+        ~TDestruction();
+        TDestruction(const TDestruction&) = delete;
+        TDestruction& operator=(const TDestruction&) = delete;
+    private:
+        TMdiChild* child_;
+    };
+
     //! The border a child has unless it asks for another: a title with the system menu,
     //! minimise and close buttons.
     static constexpr Qt::WindowFlags MinimisableFrame =
@@ -25,9 +43,10 @@ public:
 
     //! Puts `form` into a new subwindow of the area with the window flags `flags` (none: the
     //! area's default border), deleted when closed; `activated` runs each time it becomes
-    //! the area's active child. Without an area the form is deleted when it closes.
+    //! the area's active child while neither the form nor one of its `kind` is dying.
+    //! Without an area the form is deleted when it closes.
     TMdiChild(QWidget* form, QMdiArea* area, std::function<void()> activated,
-              Qt::WindowFlags flags = MinimisableFrame);
+              Qt::WindowFlags flags = MinimisableFrame, TKind* kind = nullptr);
     //! Releases the subwindow if the form still has one.
     ~TMdiChild();
     TMdiChild(const TMdiChild&) = delete;
@@ -35,6 +54,8 @@ public:
 
     //! The subwindow; null without an area or once it has gone.
     QMdiSubWindow* Frame() const { return frame_; }
+    //! The form's destructor runs (TDestruction).
+    bool Dying() const { return dying_; }
     //! Shows the subwindow (or the form), makes it the active child and, unless
     //! FocusOnShow is off, gives the form the keyboard focus. The first time, a
     //! subwindow that was given no position goes to the next place of the workspace's
@@ -63,13 +84,20 @@ public:
     bool Key(int key, Qt::KeyboardModifiers modifiers, const platform::TBitmap* picture);
     //! The form was closed on its own: its subwindow closes (and goes) too.
     void FormClosed();
-    //! The form goes first: it leaves its subwindow, which is deleted. The area when a
-    //! subwindow was deleted (another child becomes active in it), else null.
-    QMdiArea* Release();
 
 private:
+    class TFrame;
+    //! Runs the activation unless the form or a window of its kind is dying.
+    void Activated();
+    //! The form goes first: it leaves its subwindow, which is deleted. Whether there was
+    //! one (another child then becomes active in the area).
+    bool Release();
+
     QWidget* form_;
     QMdiArea* area_;
+    std::function<void()> activated_;
+    TKind* kind_;
     QMdiSubWindow* frame_ = nullptr;
+    bool dying_ = false;
     bool placed_ = false;  //!< the subwindow has its position: given, or the default one
 };

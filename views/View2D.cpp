@@ -3,11 +3,9 @@
 #include <QCloseEvent>
 #include <QContextMenuEvent>
 #include <QKeyEvent>
-#include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QPalette>
-#include <QTimer>
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -100,21 +98,11 @@ std::int64_t TView2DForm::MaxZoomedPoints = std::numeric_limits<std::int32_t>::m
 
 namespace {
 
-//! Views whose destructor is running: while one removes its subwindow, the activation
-//! that the MDI area passes on is not acted upon (it may name a view of a step that is
-//! being destroyed); it is looked at again from the event loop.
-int destroyingViews = 0;
+//! The 2-D views, whose destruction holds back the activation of views only.
+TMdiChild::TKind viewKind;
 
 const char* const MemoryErrorText = "Error memory allocate";
 const char* const WriteErrorText = "Error write file";
-
-//! Acts on the active child of the area as if it had just been activated.
-void ActivateCurrentView(QMdiArea* area)
-{
-    if (QMdiSubWindow* frame = area->activeSubWindow())
-        if (auto* view = qobject_cast<TView2DForm*>(frame->widget()))
-            view->FormActivate();
-}
 
 //! Fills the picture with an RGB colour except the rectangle (left, top)–(right, bottom),
 //! which the channel image covers: the brush filling of the whole picture, written row by
@@ -203,19 +191,17 @@ TView2DForm::TView2DForm(TObjectSPM* step, int channel, QMdiArea* area)
     Image->Loaded();
 
     // A fixed single border with the system menu and the minimise button.
-    mdi_ = std::make_unique<TMdiChild>(this, area, [this] { FormActivate(); });
+    mdi_ = std::make_unique<TMdiChild>(this, area, [this] { FormActivate(); },
+                                       TMdiChild::MinimisableFrame, &viewKind);
     FormCreate();
 }
 
 TView2DForm::~TView2DForm()
 {
-    ++destroyingViews;
+    const TMdiChild::TDestruction destruction(mdi_.get());
     if (!closed_ && step_)
         step_->ChannelViewClosed(this);
     TearDown();
-    if (QMdiArea* area = mdi_->Release())
-        QTimer::singleShot(0, area, [area] { ActivateCurrentView(area); });
-    --destroyingViews;
 }
 
 void TView2DForm::TearDown()
@@ -288,7 +274,7 @@ void TView2DForm::SetCaption(const std::string& caption)
 
 void TView2DForm::FormActivate()
 {
-    if (destroyingViews > 0 || closed_ || !step_)
+    if (closed_ || !step_)
         return;
     step_->CurrentView = this;
     step_->BuildViewMenu();

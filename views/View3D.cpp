@@ -194,10 +194,10 @@ TView3DForm::TView3DForm(TObjectSPM* step, TViewSettings* settings, QMdiArea* ar
 
 TView3DForm::~TView3DForm()
 {
+    const TMdiChild::TDestruction destruction(mdi_.get());
     if (!closed_ && step_ && step_->View3D == this)
         step_->View3D = nullptr;
     TearDown();
-    mdi_.reset();  // out of the subwindow, which goes
 }
 
 QMdiSubWindow* TView3DForm::Frame() const

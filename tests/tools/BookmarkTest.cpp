@@ -109,7 +109,7 @@ TEST_F(BookmarkTest, NormalizingRelabelsZAndSegmentChangesClearEverything)
     p->LastMarker = 4;
     p->btBookmarkClick();
     p->cbNormalize1->setChecked(true);
-    p->cbNormalize1Click();
+    p->cbNormalize1Click(p->cbNormalize1);
     const TMark* m = Mark(p, 0, 0);
     EXPECT_EQ(m->ZLabel, "z=20.0"); // (340 − 300) × 0.5
     EXPECT_EQ(m->XLabel, "x=10.0nm");

@@ -294,7 +294,7 @@ TEST_F(ProfileTest, MarkersStatusLineAndTwoMarkersOnOnePoint)
               "[0;3] - [8;3]   View profile of Topography:  X=0.00 nm  Z=0.00 ");
     // The middle line's height at the start joins the line.
     p->cbShowMidLine1->setChecked(true);
-    p->cbNormalize1Click();
+    p->cbNormalize1Click(p->cbShowMidLine1);
     EXPECT_EQ(p->StatusLineText(), "[0;3] - [8;3]   View profile of Topography:  X=0.00 nm  "
                                    "Z=0.00    Zmidline - 1:147.50  ");
 }
@@ -309,7 +309,7 @@ TEST_F(ProfileTest, NormalizingShowsValuesAboveTheGraphsMinimum)
     EXPECT_EQ(p->GraphValue(0, 2), 320);
     EXPECT_EQ(p->GraphSpan(0), 380.f);
     p->cbNormalize1->setChecked(true);
-    p->cbNormalize1Click();
+    p->cbNormalize1Click(p->cbNormalize1);
     EXPECT_EQ(p->Graphs[0].Offset, -300.f);
     EXPECT_EQ(p->GraphValue(0, 2), 20);
     EXPECT_EQ(p->GraphSpan(0), 80.f);

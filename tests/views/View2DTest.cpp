@@ -537,6 +537,58 @@ TEST_F(View2DTest, DestroyingAStepRemovesItsViewsAndTheirSubwindowsAtOnce)
     EXPECT_EQ(other->SurfaceData->LockCount, 2);
 }
 
+// While a 2-D view is destroyed only the activation of views waits for the event loop, and
+// while an analysis window is destroyed only that of analysis windows: the other kind is
+// activated at once, and each kind's waiting activation acts on a window of its own kind.
+// The view menu shows whose step was activated last: the view's step has three channels,
+// the analysis windows' step one.
+TEST_F(View2DTest, ADyingWindowHoldsBackTheActivationOfItsOwnKindOnly)
+{
+    auto views = MakeStep(SmallSet());
+    auto tools = MakeStep(OneChannel(8, 6, [](int r, int c) { return r * 10 + c; }));
+    views->ShowChannelView(0);
+    views->ShowChannelView(2);
+    tools->OpenWindow(3); // heights
+    tools->OpenWindow(5); // information
+    TView2DForm* v0 = ViewOf(*views, 0);
+    TView2DForm* v2 = ViewOf(*views, 2);
+    auto* heights = dynamic_cast<QWidget*>(tools->HeightsWindow);
+    auto* info = dynamic_cast<QWidget*>(tools->InfoWindow);
+    ASSERT_TRUE(v0 && v2 && heights && info);
+    // Activated last to first: v0, information, heights, v2.
+    for (QWidget* w : {static_cast<QWidget*>(v2), heights, info, static_cast<QWidget*>(v0)})
+        main->MdiArea->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(w->parentWidget()));
+    ASSERT_EQ(ActiveFrame(), v0->Frame());
+    ASSERT_EQ(main->PopupMenu2DBtn->actions().size(), 3);
+    QMenu* menu = main->PopupMenu2DBtn;
+
+    // In one turn of the loop: the view goes and the information window is activated at once;
+    // the information window goes and the heights window's activation waits.
+    delete v0;
+    EXPECT_EQ(ActiveFrame(), info->parentWidget());
+    EXPECT_EQ(menu->actions().size(), 1);
+    menu->clear();
+    views->CurrentView = nullptr;
+    delete info;
+    EXPECT_EQ(ActiveFrame(), heights->parentWidget());
+    EXPECT_TRUE(menu->actions().isEmpty());
+    // From the loop: the views' waiting activation finds no view active; the analysis
+    // windows' one activates the heights window.
+    FlushDeletes();
+    EXPECT_EQ(views->CurrentView, nullptr);
+    EXPECT_EQ(menu->actions().size(), 1);
+
+    // The heights window goes: the view is activated at once, and nothing follows from the loop.
+    menu->clear();
+    delete heights;
+    EXPECT_EQ(ActiveFrame(), v2->Frame());
+    EXPECT_EQ(views->CurrentView, v2);
+    EXPECT_EQ(menu->actions().size(), 3);
+    menu->clear();
+    FlushDeletes();
+    EXPECT_TRUE(menu->actions().isEmpty());
+}
+
 TEST_F(View2DTest, AToolHoldingTheViewIsToldFirstOnCloseWhileEverythingStillExists)
 {
     auto step = MakeStep(SmallSet());
