@@ -1,12 +1,12 @@
-// The binning of the kept codes: the bar and sector of every code from tables, the points
-// near a boundary of the bins exactly as the plain analysis bins them, and the choice of
-// what a change of the binning counts again.
+// The binning of the kept codes: the bar and sector of every code from tables, and the
+// points near a boundary of the bins exactly as the plain analysis bins them.
 
 #include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstddef>
-#include <cstring>
+#include <cstdint>
+#include <vector>
 
 #include "platform/core/Kernels.h"
 #include "platform/core/Parallel.h"
@@ -108,15 +108,90 @@ MORVANE_INLINE inline void FillOrientationTable(int sectors, std::size_t from, s
     }
 }
 
+// Sets of counters each piece of binning work keeps: points falling into the same bar one
+// after another then count into different sets and do not wait for each other.
+constexpr int CounterSets = 4;
+// Bands of rows per piece of binning work, at most.
+constexpr std::size_t BinPieces = 64;
 // Columns per chunk of a row that BinChunk takes.
 constexpr int ChunkColumns = 1024;
 
+// The bar of every tilt code and the sector of every orientation code (the spare sector for
+// the code of no orientation) for one binning, -1 where a boundary lies within reach of the
+// angles the code may stand for.
+class TBinTables {
+public:
+    TBinTables(int bars, int sectors) : tilts_(TiltCells), orientations_(OrientationCells + 1)
+    {
+        // The code of a normal without orientation counts in a spare counter after the sectors.
+        orientations_[OrientationCells] = std::int16_t(sectors);
+        constexpr std::size_t chunks = 32;
+        platform::ParallelBands(
+            chunks,
+            [&](std::size_t k) {
+                platform::RunKernel([&]() MORVANE_INLINE {
+                    FillTiltTable(bars, k * TiltCells / chunks, (k + 1) * TiltCells / chunks, tilts_.data());
+                    FillOrientationTable(sectors, k * OrientationCells / chunks, (k + 1) * OrientationCells / chunks,
+                                         orientations_.data());
+                });
+            },
+            0);
+    }
+    const std::int16_t* Tilts() const { return tilts_.data(); }
+    const std::int16_t* Orientations() const { return orientations_.data(); }
+
+private:
+    std::vector<std::int16_t> tilts_, orientations_;
+};
+
+// Where one piece of binning work counts: CounterSets counters for each bar, side by side,
+// then CounterSets for each sector and the spare one.
+struct TPieceSets {
+    std::uint32_t* Tilt;
+    std::uint32_t* Orientation;
+};
+
+// The counters of the pieces of one binning's work, zeroed; summed into the counts at the end.
+class TPieceCounters {
+public:
+    TPieceCounters(const TAngleBinning& b, std::size_t pieces)
+        : bars_(std::size_t(b.Bars)),
+          sectors_(std::size_t(b.Sectors)),
+          pieces_(pieces),
+          piece_(CounterSets * (bars_ + sectors_ + 1)),
+          counters_(pieces_ * piece_, 0u)
+    {
+    }
+    std::size_t Pieces() const { return pieces_; }
+    TPieceSets Of(std::size_t p)
+    {
+        std::uint32_t* const counters = counters_.data() + p * piece_;
+        return {counters, counters + CounterSets * bars_};
+    }
+    void AddTo(TAngleCounts& counts) const
+    {
+        for (std::size_t p = 0; p < pieces_; ++p) {
+            const std::uint32_t* tiltCounters = counters_.data() + p * piece_;
+            const std::uint32_t* orientationCounters = tiltCounters + CounterSets * bars_;
+            for (std::size_t k = 0; k < CounterSets; ++k) {
+                for (std::size_t i = 0; i < bars_; ++i)
+                    counts.Tilt[i] += tiltCounters[i * CounterSets + k];
+                for (std::size_t i = 0; i < sectors_; ++i)
+                    counts.Orientation[i] += orientationCounters[i * CounterSets + k];
+            }
+        }
+    }
+
+private:
+    std::size_t bars_, sectors_, pieces_, piece_;
+    std::vector<std::uint32_t> counters_;
+};
+
 // Counts the codes of up to ChunkColumns points whose bar and sector the tables give, and
 // lists the columns of the others (near a boundary) in `near`; with CheckLevel, only the
-// points whose height counts. Tilt or Orientation alone counts that kind alone. Returns how
-// many columns it listed. Kept apart from the exact binning so that the loop keeps its
-// values in registers.
-template <bool CheckLevel, TAngleKinds Kinds>
+// points whose height counts. Returns how many columns it listed. Kept apart from the exact
+// binning so that the loop keeps its values in registers.
+template <bool CheckLevel>
 int BinChunk(const std::uint16_t* __restrict tiltCodes, const std::uint16_t* __restrict orientationCodes,
              const std::int32_t* __restrict z, int n,
              const std::int16_t* __restrict tilts, const std::int16_t* __restrict orientations,
@@ -124,7 +199,6 @@ int BinChunk(const std::uint16_t* __restrict tiltCodes, const std::uint16_t* __r
 {
     std::uint32_t* const tiltCounters = counters.Tilt;
     std::uint32_t* const orientationCounters = counters.Orientation;
-    constexpr bool tilt = Kinds != TAngleKinds::Orientation, orientation = Kinds != TAngleKinds::Tilt;
     int listed = 0;
     // The counter set of a point is its column's place among CounterSets: taken a set of
     // columns at a time, each place counts into a fixed set.
@@ -133,16 +207,14 @@ int BinChunk(const std::uint16_t* __restrict tiltCodes, const std::uint16_t* __r
             if (!Counted(z[col], b, zs))
                 return;
         }
-        const int bar = tilt ? tilts[tiltCodes[col]] : 0;
-        const int sector = orientation ? orientations[orientationCodes[col]] : 0;
+        const int bar = tilts[tiltCodes[col]];
+        const int sector = orientations[orientationCodes[col]];
         if ((bar | sector) < 0) [[unlikely]] {
             near[listed++] = col;
             return;
         }
-        if constexpr (tilt)
-            ++tiltCounters[std::size_t(bar) * CounterSets + set];
-        if constexpr (orientation)
-            ++orientationCounters[std::size_t(sector) * CounterSets + set];
+        ++tiltCounters[std::size_t(bar) * CounterSets + set];
+        ++orientationCounters[std::size_t(sector) * CounterSets + set];
     };
     int col = 0;
     for (; col + CounterSets <= n; col += CounterSets) {
@@ -169,26 +241,32 @@ void FetchStencils(const std::int32_t* values, int width, int j, int s, const in
     }
 }
 
+// Bins the point of matrix row j, interior column `col` exactly as the plain analysis does,
+// where `bar` or `sector` is -1 (near a boundary of the tables); a normal without
+// orientation takes the spare counter after the sectors.
+void ExactBins(const TCodeView& v, int j, int col, const TAngleBinning& b, int& bar, int& sector)
+{
+    const int s = v.Region.S;
+    std::int64_t sx, sy;
+    SobelSums(v.Values, v.Width, j, v.Region.X1 + s + col, s, sx, sy);
+    const TGradient g = GradientOf(sx, sy, v.Grid, s);
+    if (bar < 0)
+        bar = ExactTiltBar(g, VerticalOf(v.Grid, s), Pi / (2.0 * b.Bars), b.Bars);
+    if (sector < 0) {
+        sector = ExactSector(g, TwoPi / b.Sectors, b.Sectors);
+        if (sector < 0)
+            sector = b.Sectors;
+    }
+}
+
 using TChunk = int (*)(const std::uint16_t*, const std::uint16_t*, const std::int32_t*, int, const std::int16_t*,
                        const std::int16_t*, const TPieceSets&, const TAngleBinning&, double, int*);
 
-// The chunks of a row for the kinds of counters, without and with a check of the level.
-TChunk ChunkOf(TAngleKinds kinds, bool checkLevel)
-{
-    constexpr TChunk chunks[2][3] = {
-        {BinChunk<false, TAngleKinds::Both>, BinChunk<false, TAngleKinds::Tilt>,
-         BinChunk<false, TAngleKinds::Orientation>},
-        {BinChunk<true, TAngleKinds::Both>, BinChunk<true, TAngleKinds::Tilt>, BinChunk<true, TAngleKinds::Orientation>},
-    };
-    return chunks[checkLevel ? 1 : 0][int(kinds)];
-}
-
 // Counts the kept codes of interior row `row` into `sets` a chunk at a time, the points
 // near a boundary exactly as the plain analysis does.
-void CountRow(const TCodeView& v, int row, const TAngleBinning& b, const TBinTables& tables, TAngleKinds kinds,
-              TChunk chunk, const TPieceSets& sets)
+void CountRow(const TCodeView& v, int row, const TAngleBinning& b, const TBinTables& tables, TChunk chunk,
+              const TPieceSets& sets)
 {
-    const bool tilt = kinds != TAngleKinds::Orientation, orientation = kinds != TAngleKinds::Tilt;
     const int j = v.MatrixRow(row);
     const std::int32_t* z = v.Heights(row);
     const std::uint16_t* tiltCodes = v.Tilts(row);
@@ -204,8 +282,8 @@ void CountRow(const TCodeView& v, int row, const TAngleBinning& b, const TBinTab
         FetchStencils(v.Values + v.Region.X1 + from, v.Width, j, v.Region.S, near, listed);
         for (int k = 0; k < listed; ++k) {
             const int col = from + near[k];
-            int bar = tilt ? tilts[tiltCodes[col]] : 0;
-            int sector = orientation ? orientations[orientationCodes[col]] : 0;
+            int bar = tilts[tiltCodes[col]];
+            int sector = orientations[orientationCodes[col]];
             ExactBins(v, j, col, b, bar, sector);
             ++sets.Tilt[std::size_t(bar) * CounterSets];
             ++sets.Orientation[std::size_t(sector) * CounterSets];
@@ -217,83 +295,20 @@ void CountRow(const TCodeView& v, int row, const TAngleBinning& b, const TBinTab
 // band that it cuts through: the count is monotone in the height, so a band is wholly
 // counted or wholly not when its extremes agree.
 void CountBand(const TCodeView& v, std::size_t band, const TAngleBinning& b, const TBinTables& tables,
-               TAngleKinds kinds, const TPieceSets& sets)
+               const TPieceSets& sets)
 {
     const bool low = Counted(v.BandLow[band], b, v.Grid.ZScale), high = Counted(v.BandHigh[band], b, v.Grid.ZScale);
     if (!low && !high)
         return;
-    const TChunk chunk = ChunkOf(kinds, !(low && high));
+    const TChunk chunk = low && high ? BinChunk<false> : BinChunk<true>;
     for (int row = v.BandFirst(band); row < v.BandEnd(band); ++row)
-        CountRow(v, row, b, tables, kinds, chunk, sets);
+        CountRow(v, row, b, tables, chunk, sets);
 }
 
 }  // namespace
 
-void angles::ExactBins(const TCodeView& v, int j, int col, const TAngleBinning& b, int& bar, int& sector)
-{
-    const int s = v.Region.S;
-    std::int64_t sx, sy;
-    SobelSums(v.Values, v.Width, j, v.Region.X1 + s + col, s, sx, sy);
-    const TGradient g = GradientOf(sx, sy, v.Grid, s);
-    if (bar < 0)
-        bar = ExactTiltBar(g, VerticalOf(v.Grid, s), Pi / (2.0 * b.Bars), b.Bars);
-    if (sector < 0) {
-        sector = ExactSector(g, TwoPi / b.Sectors, b.Sectors);
-        if (sector < 0)
-            sector = b.Sectors;  // the spare counter
-    }
-}
-
-angles::TBinTables::TBinTables(int bars, int sectors) : tilts_(TiltCells), orientations_(OrientationCells + 1)
-{
-    // The code of a normal without orientation counts in a spare counter after the sectors.
-    orientations_[OrientationCells] = std::int16_t(sectors);
-    constexpr std::size_t chunks = 32;
-    platform::ParallelBands(
-        chunks,
-        [&](std::size_t k) {
-            platform::RunKernel([&]() MORVANE_INLINE {
-                FillTiltTable(bars, k * TiltCells / chunks, (k + 1) * TiltCells / chunks, tilts_.data());
-                FillOrientationTable(sectors, k * OrientationCells / chunks, (k + 1) * OrientationCells / chunks,
-                                     orientations_.data());
-            });
-        },
-        0);
-}
-
-angles::TPieceCounters::TPieceCounters(const TAngleBinning& b, std::size_t pieces)
-    : bars_(std::size_t(b.Bars)),
-      sectors_(std::size_t(b.Sectors)),
-      pieces_(pieces),
-      piece_(CounterSets * (bars_ + sectors_ + 1)),
-      counters_(pieces_ * piece_, 0u)
-{
-}
-
-TPieceSets angles::TPieceCounters::Of(std::size_t p)
-{
-    std::uint32_t* const counters = counters_.data() + p * piece_;
-    return {counters, counters + CounterSets * bars_};
-}
-
-void angles::TPieceCounters::AddTo(TAngleCounts& counts, TAngleKinds kinds) const
-{
-    for (std::size_t p = 0; p < pieces_; ++p) {
-        const std::uint32_t* tiltCounters = counters_.data() + p * piece_;
-        const std::uint32_t* orientationCounters = tiltCounters + CounterSets * bars_;
-        for (std::size_t k = 0; k < CounterSets; ++k) {
-            if (kinds != TAngleKinds::Orientation)
-                for (std::size_t i = 0; i < bars_; ++i)
-                    counts.Tilt[i] += tiltCounters[i * CounterSets + k];
-            if (kinds != TAngleKinds::Tilt)
-                for (std::size_t i = 0; i < sectors_; ++i)
-                    counts.Orientation[i] += orientationCounters[i * CounterSets + k];
-        }
-    }
-}
-
 void angles::CountCodes(const TCodeView& v, const TAngleBinning& b, TAngleCounts& counts, unsigned threads,
-                        const std::function<void(std::size_t band)>& before, TAngleKinds kinds)
+                        const std::function<void(std::size_t band)>& before)
 {
     const TBinTables tables(b.Bars, b.Sectors);
     TPieceCounters counters(b, std::min(v.Bands, BinPieces));
@@ -309,45 +324,23 @@ void angles::CountCodes(const TCodeView& v, const TAngleBinning& b, TAngleCounts
             for (std::size_t band = next++; band < v.Bands; band = next++) {
                 if (before)
                     before(band);
-                CountBand(v, band, b, tables, kinds, sets);
+                CountBand(v, band, b, tables, sets);
             }
         },
         ThreadsFor(v.Points(), threads));
-    counters.AddTo(counts, kinds);
+    counters.AddTo(counts);
 }
 
-void TAngleField::Bin(const std::int32_t* values, const TAngleBinning& b, TAngleCounts& counts, unsigned threads)
+void TAngleField::Bin(const std::int32_t* values, const TAngleBinning& b, TAngleCounts& counts,
+                      unsigned threads) const
 {
     StartCounters(b, counts);
     if (!values || Empty() || !BinningUsable(b))
         return;
-    if (exactOnly_) {
+    if (exactOnly_)
         CountAngles(values, width_, height_, region_, grid_, b, counts);
-        return;
-    }
-    // The window changes one of bars, sectors and level at a time: what did not change is
-    // taken from the last binning. Levels are compared as bits, so that one that is not a
-    // number counts as a change.
-    const TAngleBinning& last = last_.Binning;
-    const bool sameBars = last_.Kept && b.Bars == last.Bars, sameSectors = last_.Kept && b.Sectors == last.Sectors;
-    const bool sameMinimum = last_.Kept && b.Minimum == last.Minimum;
-    const bool sameLevel = sameMinimum && std::memcmp(&b.Level, &last.Level, sizeof b.Level) == 0;
-    last_.Kept = false;  // until the counters are whole again
-    const TCodeView v = View(values);
-    if (sameBars && sameSectors && sameLevel) {
-        counts = last_.Counts;
-    } else if (sameBars && sameSectors && sameMinimum) {
-        CountLevelChange(v, last, last_.Counts, b, counts, threads);
-    } else if (sameLevel && sameSectors) {
-        CountCodes(v, b, counts, threads, nullptr, TAngleKinds::Tilt);
-        counts.Orientation = last_.Counts.Orientation;
-    } else if (sameLevel && sameBars) {
-        CountCodes(v, b, counts, threads, nullptr, TAngleKinds::Orientation);
-        counts.Tilt = last_.Counts.Tilt;
-    } else {
-        CountCodes(v, b, counts, threads, nullptr);
-    }
-    last_ = {true, b, counts};
+    else
+        CountCodes(View(values), b, counts, threads, nullptr);
 }
 
 }  // namespace processing

@@ -1,6 +1,5 @@
 // The codes of the kept normals: the tilt and orientation code of every interior point of a
-// field, made eight points a step by the row kernels, and the height extremes of its bands
-// and segments.
+// field, made eight points a step by the row kernels, and the height extremes of its bands.
 
 #include <algorithm>
 #include <cmath>
@@ -343,7 +342,6 @@ void TAngleField::FreeCodes::operator()(void* p) const
 
 void TAngleField::Clear()
 {
-    last_ = {};
     codes_.reset();
     capacity_ = 0;
     rows_ = cols_ = 0;
@@ -372,7 +370,6 @@ bool TAngleField::Start(const std::int32_t* values, int width, int height, const
         Clear();
         return false;
     }
-    last_.Kept = false;
     region_ = r;
     grid_ = grid;
     width_ = width;
@@ -396,9 +393,6 @@ bool TAngleField::Start(const std::int32_t* values, int width, int height, const
     const std::size_t bands = std::size_t((rows_ + Band - 1) / Band);
     bandLow_.assign(bands, 0);
     bandHigh_.assign(bands, 0);
-    segments_ = std::size_t((cols_ + SegmentColumns - 1) / SegmentColumns);
-    segmentLow_.assign(bands * segments_, 0);
-    segmentHigh_.assign(bands * segments_, 0);
     return true;
 }
 
@@ -427,21 +421,11 @@ void TAngleField::CodeBand(const std::int32_t* values, std::size_t band)
     const int s = region_.S;
     const int first = int(band) * Band;
     const int last = std::min(rows_, first + Band);
-    std::int32_t* const segmentLow = segmentLow_.data() + band * segments_;
-    std::int32_t* const segmentHigh = segmentHigh_.data() + band * segments_;
-    std::fill(segmentLow, segmentLow + segments_, std::numeric_limits<std::int32_t>::max());
-    std::fill(segmentHigh, segmentHigh + segments_, std::numeric_limits<std::int32_t>::min());
-    for (int row = first; row < last; ++row) {
-        const std::int32_t* z = values + std::ptrdiff_t(region_.Y1 + s + row) * width_ + region_.X1 + s;
-        for (std::size_t g = 0; g < segments_; ++g) {
-            const int from = int(g) * SegmentColumns;
-            RowRange(z + from, std::min(SegmentColumns, cols_ - from), segmentLow[g], segmentHigh[g]);
-        }
-    }
-    bandLow_[band] = segments_ ? *std::min_element(segmentLow, segmentLow + segments_)
-                               : std::numeric_limits<std::int32_t>::max();
-    bandHigh_[band] = segments_ ? *std::max_element(segmentHigh, segmentHigh + segments_)
-                                : std::numeric_limits<std::int32_t>::min();
+    std::int32_t lo = std::numeric_limits<std::int32_t>::max(), hi = std::numeric_limits<std::int32_t>::min();
+    for (int row = first; row < last; ++row)
+        RowRange(values + std::ptrdiff_t(region_.Y1 + s + row) * width_ + region_.X1 + s, cols_, lo, hi);
+    bandLow_[band] = lo;
+    bandHigh_[band] = hi;
     const bool small = SmallStencils(values, band);
     platform::RunKernel<platform::TKernelLevel::Avx512>([&]() MORVANE_INLINE {
         for (int row = first; row < last; ++row)
@@ -488,16 +472,13 @@ bool TAngleField::Compute(const std::int32_t* values, int width, int height, con
         StartCounters(b, counts);
         throw;
     }
-    last_ = {true, b, counts};
     return true;
 }
 
 TCodeView TAngleField::View(const std::int32_t* values) const
 {
-    return {values,           width_,           region_,           grid_,
-            rows_,            cols_,            TiltCodes(),       OrientationCodes(),
-            bandLow_.size(),  segments_,        bandLow_.data(),   bandHigh_.data(),
-            segmentLow_.data(), segmentHigh_.data()};
+    return {values, width_,      region_,          grid_,           rows_,          cols_,
+            TiltCodes(), OrientationCodes(), bandLow_.size(), bandLow_.data(), bandHigh_.data()};
 }
 
 }  // namespace processing

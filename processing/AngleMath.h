@@ -1,8 +1,8 @@
 #pragma once
 // What the files of the angle analysis share: the exact angles of a point as the plain
-// analysis computes them, the sizes of the codes and of the pieces of work, the kept codes
-// as the binnings read them, and the tables and counters of one binning. Used by the
-// Angle*.cpp files alone, which are all compiled alike (processing/CMakeLists.txt).
+// analysis computes them, the sizes of the codes and of the bands of rows, and the kept
+// codes as the binning reads them. Used by the Angle*.cpp files alone, which are all
+// compiled alike (processing/CMakeLists.txt).
 
 #include <algorithm>
 #include <cmath>
@@ -28,13 +28,6 @@ constexpr int OrientationCells = 65535;
 constexpr std::uint16_t NoOrientation = 65535;
 // Rows per piece of work.
 constexpr int Band = 32;
-// Columns per segment of a band, whose height extremes are kept.
-constexpr int SegmentColumns = 128;
-// Sets of counters each piece of binning work keeps: points falling into the same bar one
-// after another then count into different sets and do not wait for each other.
-constexpr int CounterSets = 4;
-// Bands of rows per piece of binning work, at most.
-constexpr std::size_t BinPieces = 64;
 
 inline bool RegionFits(int width, int height, const TAngleRegion& r)
 {
@@ -125,7 +118,7 @@ inline bool Counted(std::int32_t z, const TAngleBinning& b, double zScale)
 
 // The kept codes of a field as its binnings read them, with the matrix they came from:
 // `Rows` × `Cols` interior points, row by row, and the height extremes of each band of
-// `Band` rows and of each of its `Segments` segments of `SegmentColumns` columns.
+// `Band` rows.
 struct TCodeView {
     const std::int32_t* Values;
     int Width;
@@ -134,8 +127,8 @@ struct TCodeView {
     int Rows, Cols;
     const std::uint16_t* TiltCodes;
     const std::uint16_t* OrientationCodes;
-    std::size_t Bands, Segments;
-    const std::int32_t *BandLow, *BandHigh, *SegmentLow, *SegmentHigh;
+    std::size_t Bands;
+    const std::int32_t *BandLow, *BandHigh;
 
     //! The row of the matrix of interior row `row`.
     int MatrixRow(int row) const { return Region.Y1 + Region.S + row; }
@@ -155,53 +148,9 @@ struct TCodeView {
     std::int64_t Points() const { return std::int64_t(Rows) * Cols; }
 };
 
-// Bins the point of matrix row j, interior column `col` exactly as the plain analysis does,
-// where `bar` or `sector` is -1 (near a boundary of the tables); a normal without
-// orientation takes the spare sector after the last.
-void ExactBins(const TCodeView& v, int j, int col, const TAngleBinning& b, int& bar, int& sector);
-
-// The bar of every tilt code and the sector of every orientation code (the spare sector for
-// the code of no orientation) for one binning, -1 where a boundary lies within reach of the
-// angles the code may stand for.
-class TBinTables {
-public:
-    TBinTables(int bars, int sectors);
-    const std::int16_t* Tilts() const { return tilts_.data(); }
-    const std::int16_t* Orientations() const { return orientations_.data(); }
-
-private:
-    std::vector<std::int16_t> tilts_, orientations_;
-};
-
-// Where one piece of binning work counts: CounterSets counters for each bar, side by side,
-// then CounterSets for each sector and the spare one.
-struct TPieceSets {
-    std::uint32_t* Tilt;
-    std::uint32_t* Orientation;
-};
-
-// The counters of the pieces of one binning's work, zeroed; summed into the counts at the end.
-class TPieceCounters {
-public:
-    TPieceCounters(const TAngleBinning& b, std::size_t pieces);
-    std::size_t Pieces() const { return pieces_; }
-    TPieceSets Of(std::size_t p);
-    //! Adds the counters of every piece of the `kinds` to `counts`.
-    void AddTo(TAngleCounts& counts, TAngleKinds kinds) const;
-
-private:
-    std::size_t bars_, sectors_, pieces_, piece_;
-    std::vector<std::uint32_t> counters_;
-};
-
-// Counts the kept codes of every band as the plain analysis counts (the `kinds` of
-// counters alone), each band after `before` ran for it (when set).
+// Counts the kept codes of every band as the plain analysis counts, each band after
+// `before` ran for it (when set).
 void CountCodes(const TCodeView& v, const TAngleBinning& b, TAngleCounts& counts, unsigned threads,
-                const std::function<void(std::size_t band)>& before, TAngleKinds kinds = TAngleKinds::Both);
-
-// The counters of `b` from `lastCounts`, those of binning `last`, which differs from `b`
-// only in the level: the points whose height counts at one level and not at the other.
-void CountLevelChange(const TCodeView& v, const TAngleBinning& last, const TAngleCounts& lastCounts,
-                      const TAngleBinning& b, TAngleCounts& counts, unsigned threads);
+                const std::function<void(std::size_t band)>& before);
 
 }  // namespace processing::angles

@@ -8,8 +8,8 @@
 // computes the normals once, keeps a 16-bit code of each point's tilt and orientation, and
 // bins the kept codes again for every change of bars, sectors or level; a point whose code
 // lies within reach of a bin boundary is binned exactly as the plain computation bins it,
-// so both give the same counters. The codes are made in AngleCodes.cpp, binned in
-// AngleBinning.cpp and counted again for a change of level in AngleLevels.cpp.
+// so both give the same counters. The codes are made in AngleCodes.cpp and binned in
+// AngleBinning.cpp.
 
 #include <cstddef>
 #include <cstdint>
@@ -69,9 +69,6 @@ bool AngleGridUsable(const TAngleGrid& grid);
 bool CountAngles(const std::int32_t* values, int width, int height, const TAngleRegion& region,
                  const TAngleGrid& grid, const TAngleBinning& binning, TAngleCounts& counts);
 
-//! Which counters a binning of the kept codes makes: both, or the one kind alone.
-enum class TAngleKinds { Both, Tilt, Orientation };
-
 namespace angles {
 struct TCodeView;
 }
@@ -90,12 +87,11 @@ public:
     bool Compute(const std::int32_t* values, int width, int height, const TAngleRegion& region,
                  const TAngleGrid& grid, const TAngleBinning& binning, TAngleCounts& counts,
                  unsigned threads = 0);
-    //! Counts the kept points of `values` (the matrix of Compute) as CountAngles does. After
-    //! a binning that differs from the last only in the bars or only in the sectors, it
-    //! counts that kind of counter alone; after one that differs only in the level, only the
-    //! points between the two levels. Not to be called from two threads at once on one field.
+    //! Counts the kept points of `values` (the matrix of Compute) as CountAngles does, every
+    //! one again for each binning: on a large matrix that takes less than a change of the
+    //! window's controls may.
     void Bin(const std::int32_t* values, const TAngleBinning& binning, TAngleCounts& counts,
-             unsigned threads = 0);
+             unsigned threads = 0) const;
     bool Empty() const { return !codes_; }
     //! Frees the kept codes.
     void Clear();
@@ -125,27 +121,15 @@ private:
     int rows_ = 0;  //!< interior rows
     int cols_ = 0;  //!< interior columns
     //! Per interior point, row by row: the tilt codes of all points, then their
-    //! orientation codes (a change of bars or of sectors reads the one kind alone).
+    //! orientation codes.
     std::unique_ptr<std::uint16_t[], FreeCodes> codes_;
     std::uint16_t* TiltCodes() const { return codes_.get(); }
     std::uint16_t* OrientationCodes() const { return codes_.get() + std::size_t(rows_) * std::size_t(cols_); }
     //! The lowest and highest raw value of the points of each band of rows: a band wholly
     //! above the level is binned without its values, one wholly below it not at all.
     std::vector<std::int32_t> bandLow_, bandHigh_;
-    //! The same for each segment of a band's columns (segments_ per band): a change of
-    //! level looks only at the segments holding heights between the two levels.
-    std::vector<std::int32_t> segmentLow_, segmentHigh_;
-    std::size_t segments_ = 0;
     std::size_t capacity_ = 0;  //!< bytes
     bool exactOnly_ = false;    //!< scales beyond the codes' arithmetic: bin exactly
-    //! The last binning and its counters, while the codes they came from are kept: what a
-    //! change of one control leaves alone is taken from them.
-    struct TLastBinning {
-        bool Kept = false;
-        TAngleBinning Binning;
-        TAngleCounts Counts;
-    };
-    TLastBinning last_;
 };
 
 //! The index of the first largest counter; 0 for none.
