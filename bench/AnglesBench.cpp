@@ -3,15 +3,13 @@
 //   codes, binning) against one single-threaded pass over the channel's values, into a
 //   field whose memory is kept from one computation to the next; once more into a new
 //   field each time, which pays for its memory as well (no limit);
-// - binning the kept codes again after a change of one of the window's controls, against
-//   the same pass: the bar count, the sector count, the level by one step of its slider
-//   (and by two, no limit);
-// - the first step of the level after each change of the bars, with that change (no limit),
-//   and a change of sectors to a count not binned before, stepping through them all (no
-//   limit): what the kept counts of heights and points near a boundary cost to make;
-// - binning them again for another bar count, sector count and level all at once, which
-//   the window never asks for (no limit); once more with levels that cut through the
-//   surface (no limit);
+// - binning the kept codes again after a change of one of the window's controls (each counts
+//   every kept point again; the window's user should not wait visibly, about 30 ms, for it):
+//   the bar count, the sector count, the level by one step of its slider and by two, the
+//   first step of the level after each change of the bars, with that change, and a change
+//   of sectors stepping through every count (no limits);
+// - binning them again for another bar count, sector count and level all at once (no limit);
+//   once more with levels that cut through the surface (no limit);
 // - both again on one thread (the machine's other cores may be busy: these show what the
 //   work itself costs);
 // - the plain analysis, point by point, for comparison.
@@ -199,9 +197,9 @@ int main(int argc, char** argv)
     return benchsupport::RunAndReport(argc, argv,
                                       {{"BM_AngleCompute4096", "BM_OnePass4096", 3.0},
                                        {"BM_AngleComputeFresh4096", "BM_OnePass4096", 0.0},
-                                       {"BM_AngleBars4096", "BM_OnePass4096", 1.0},
-                                       {"BM_AngleSectors4096", "BM_OnePass4096", 1.0},
-                                       {"BM_AngleLevel4096", "BM_OnePass4096", 1.0},
+                                       {"BM_AngleBars4096", "BM_OnePass4096", 0.0},
+                                       {"BM_AngleSectors4096", "BM_OnePass4096", 0.0},
+                                       {"BM_AngleLevel4096", "BM_OnePass4096", 0.0},
                                        {"BM_AngleLevelPage4096", "BM_OnePass4096", 0.0},
                                        {"BM_AngleLevelFirst4096", "BM_OnePass4096", 0.0},
                                        {"BM_AngleSectorsNew4096", "BM_OnePass4096", 0.0},

@@ -352,10 +352,9 @@ TEST(Angles, AFailingPieceOfWorkLeavesTheFieldEmpty)
 }
 
 // A change of level alone counts as the plain analysis whether the heights span few raw
-// values (counted from the counts of each height) or very many (the points between the two
-// levels looked at one by one), across changes of the minimum, of the bars and sectors in
-// between, levels beyond every height and one that is not a number, and after the field is
-// computed again for other heights.
+// values or very many, across changes of the minimum, of the bars and sectors in between,
+// levels beyond every height and one that is not a number, and after the field is computed
+// again for other heights.
 TEST_P(AnglesAtEachLevel, AChangeOfLevelCountsAsThePlainAnalysisForAnySpanOfHeights)
 {
     std::mt19937 rng(2412);
@@ -410,7 +409,7 @@ TEST_P(AnglesAtEachLevel, AChangeOfLevelCountsAsThePlainAnalysisForAnySpanOfHeig
 }
 
 // A change of bars or of sectors alone bins the points near a boundary exactly, both where
-// they are few and where they are too many to keep: on a plane every normal is the same,
+// they are few and where every point lies near one: on a plane every normal is the same,
 // and its direction (45°) lies on a boundary of 4 and of 12 sectors, its tilt on one of 2
 // and of 6 bars.
 TEST_P(AnglesAtEachLevel, AChangeOfBarsOrSectorsBinsPointsOnABoundaryExactly)
@@ -439,9 +438,10 @@ TEST_P(AnglesAtEachLevel, AChangeOfBarsOrSectorsBinsPointsOnABoundaryExactly)
     }
 }
 
-// Points near a boundary kept by one change of sectors (or bars) serve the next ones, at
-// other levels too, on a field of more bands of rows than the pieces that count per code.
-TEST_P(AnglesAtEachLevel, PointsKeptNearABoundaryServeLaterChanges)
+// Changes of sectors (or bars) one after another, back to counts binned before and at other
+// levels too, count the points near a boundary as the plain analysis, on a field of many
+// bands of rows.
+TEST_P(AnglesAtEachLevel, ChangesOfSectorsOrBarsAtSeveralLevelsCountAsThePlainAnalysis)
 {
     std::mt19937 rng(2424);
     std::uniform_int_distribution<int> noise(-300, 300);
