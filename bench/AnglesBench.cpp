@@ -1,6 +1,6 @@
 // The angle analysis of a 4096 × 4096 channel (a smooth surface with noise, fixed seed):
 // - the first computation as the window runs it (normals of every point, their kept
-//   codes, binning) against one single-threaded pass over the channel's values, into a
+//   codes, binning) against one pass on every core over the channel's values, into a
 //   field whose memory is kept from one computation to the next; once more into a new
 //   field each time, which pays for its memory as well (no limit);
 // - binning the kept codes again after a change of one of the window's controls (each counts
@@ -58,12 +58,8 @@ processing::TAngleField& Field()
 void BM_OnePass4096(benchmark::State& state)
 {
     const std::vector<std::int32_t>& v = Surface();
-    for (auto _ : state) {
-        std::int64_t sum = 0;
-        for (const std::int32_t x : v)
-            sum += x;
-        benchmark::DoNotOptimize(sum);
-    }
+    for (auto _ : state)
+        benchmark::DoNotOptimize(benchsupport::ReadOnAllCores(v.data(), v.size()));
 }
 
 //! `threads` 0: every core.

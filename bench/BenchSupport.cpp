@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -116,6 +117,61 @@ int RunAndReport(int argc, char** argv, const std::vector<Ratio>& ratios, bool i
     }
     benchmark::Shutdown();
     return 0;
+}
+
+namespace {
+
+//! Values per piece of a baseline's pass: 256 KiB of 32-bit values.
+constexpr std::size_t kPiece = std::size_t(1) << 16;
+
+}  // namespace
+
+void OnAllCores(std::size_t n, std::size_t piece,
+                const std::function<void(std::size_t, std::size_t)>& body)
+{
+    platform::ParallelBands((n + piece - 1) / piece, [&](std::size_t k) {
+        const std::size_t first = k * piece;
+        body(first, std::min(n, first + piece));
+    });
+}
+
+std::int64_t ReadOnAllCores(const std::int32_t* v, std::size_t n)
+{
+    std::vector<std::int64_t> sums((n + kPiece - 1) / kPiece);
+    OnAllCores(n, kPiece, [&](std::size_t first, std::size_t end) {
+        std::int64_t sum = 0;
+        for (std::size_t i = first; i < end; ++i)
+            sum += v[i];
+        sums[first / kPiece] = sum;
+    });
+    std::int64_t sum = 0;
+    for (const std::int64_t s : sums)
+        sum += s;
+    return sum;
+}
+
+void ReadWriteOnAllCores(std::int32_t* v, std::size_t n)
+{
+    OnAllCores(n, kPiece, [&](std::size_t first, std::size_t end) {
+        for (std::size_t i = first; i < end; ++i)
+            v[i] += 1;
+    });
+}
+
+void ReadTwoWriteOneOnAllCores(std::int32_t* first, const std::int32_t* second, std::size_t n)
+{
+    OnAllCores(n, kPiece, [&](std::size_t from, std::size_t end) {
+        for (std::size_t i = from; i < end; ++i)
+            first[i] += second[i] >> 8;
+    });
+}
+
+void CopyOnAllCores(void* to, const void* from, std::size_t n)
+{
+    OnAllCores(n, kPiece * 4, [&](std::size_t first, std::size_t end) {
+        std::memcpy(static_cast<char*>(to) + first, static_cast<const char*>(from) + first,
+                    end - first);
+    });
 }
 
 long long ResidentBytes() { return StatusField("VmRSS:"); }

@@ -2,6 +2,9 @@
 // Runs the registered benchmarks and prints each figure as a ratio to a baseline
 // measured in the same run.
 
+#include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -29,6 +32,23 @@ long long ResidentBytes();
 long long PeakResidentBytes();
 //! Resets the peak to the current resident size; false when the kernel refuses.
 bool ResetPeak();
+
+// The baselines of work done on every core: the same bytes passed over once, on every core,
+// in pieces handed to the kept workers (platform::ParallelBands) as the passes they stand
+// for hand out their bands. A pass on one thread would measure how fast one core reaches
+// memory, which swings with where the pages lie.
+
+//! body(first, end) for the pieces [first, end) of 0..n − 1, `piece` long, on every core.
+void OnAllCores(std::size_t n, std::size_t piece,
+                const std::function<void(std::size_t, std::size_t)>& body);
+//! The sum of n values.
+std::int64_t ReadOnAllCores(const std::int32_t* v, std::size_t n);
+//! Adds 1 to each of n values.
+void ReadWriteOnAllCores(std::int32_t* v, std::size_t n);
+//! Adds second[i] >> 8 to each first[i], of n.
+void ReadTwoWriteOneOnAllCores(std::int32_t* first, const std::int32_t* second, std::size_t n);
+//! Copies n bytes.
+void CopyOnAllCores(void* to, const void* from, std::size_t n);
 
 //! A folder for big scratch files (MORVANE_BENCH_DIR, else the system's temporary folder).
 std::string ScratchFolder();

@@ -1,6 +1,7 @@
-// A copy step (TObjectFile::AddStep) of a 4-channel 4096 × 4096 step, against a memcpy
-// of the same bytes into a new buffer; and a crop of a 2048 × 2048 rectangle of a 4096 × 4096
-// channel into a new step, against a memcpy of the rectangle's rows into a new block.
+// A copy step (TObjectFile::AddStep) of a 4-channel 4096 × 4096 step, against a copy of the
+// same bytes into a new buffer; and a crop of a 2048 × 2048 rectangle of a 4096 × 4096
+// channel into a new step, against a copy of the rectangle's rows into a new block. Both
+// copy on every core, as the step and the crop do.
 
 #include <benchmark/benchmark.h>
 
@@ -22,7 +23,7 @@ void BM_Memcpy(benchmark::State& state)
         for (int c = 0; c < benchdata::Channels; ++c) {
             const std::size_t bytes = data->Channels[c]->Block->Size();
             void* copy = std::malloc(bytes);
-            std::memcpy(copy, data->Channels[c]->Block->Address(), bytes);
+            benchsupport::CopyOnAllCores(copy, data->Channels[c]->Block->Address(), bytes);
             benchmark::DoNotOptimize(copy);
             state.PauseTiming();
             std::free(copy);
@@ -56,9 +57,11 @@ void BM_RowsMemcpy(benchmark::State& state)
         static_cast<const std::int32_t*>(step->SurfaceData->Channels[0]->Block->Address());
     for (auto _ : state) {
         auto* copy = static_cast<std::int32_t*>(std::malloc(std::size_t(CutSide) * CutSide * 4));
-        for (int r = 0; r < CutSide; ++r)
-            std::memcpy(copy + std::size_t(r) * CutSide,
-                        from + std::size_t(CutTop + r) * benchdata::Side + CutLeft, CutSide * 4);
+        benchsupport::OnAllCores(CutSide, 64, [&](std::size_t first, std::size_t end) {
+            for (std::size_t r = first; r < end; ++r)
+                std::memcpy(copy + r * CutSide,
+                            from + (CutTop + r) * benchdata::Side + CutLeft, CutSide * 4);
+        });
         benchmark::DoNotOptimize(copy);
         state.PauseTiming();
         std::free(copy);

@@ -1,16 +1,18 @@
-// The processing passes on a 4096 × 4096 channel, each against a plain pass over the same
-// samples measured in the same run:
-// - channel statistics against the former two-pass statistics in double (on values of a
-//   16-bit range, counted in a histogram, and of a wide range, summed directly);
-// - plane and paraboloid flattening (fit and subtraction) against one single-threaded loop
-//   that reads and writes every sample;
-// - the height distribution (histogram and bearing ratio) against a single-threaded read
-//   of every sample;
-// - arithmetic of a channel with a channel against a single-threaded loop that reads two
-//   matrices and writes one;
+// The processing passes on a 4096 × 4096 channel on every core, each against one pass on
+// every core over the same samples, measured in the same run (bench/NOTES.md says why each
+// baseline is the same work):
+// - channel statistics (on values of a 16-bit range, counted in a histogram, and of a wide
+//   range, summed directly) against a read of every sample;
+// - plane and paraboloid flattening (fit and subtraction) of a tilted scan, a fresh copy
+//   each repetition, against a pass that reads and writes every sample of such a copy;
+// - the height distribution (histogram and bearing ratio) against a read of every sample;
+// - arithmetic of a channel with a channel against a pass that reads two matrices and
+//   writes one;
 // - the statistics of a channel as the information window needs them (extremes and the
-//   five statistics) against the former two-pass statistics;
-// - the surface area against a single-threaded read of every sample.
+//   five statistics) against a read of every sample; the extremes and the statistics in
+//   passes of their own, for comparison;
+// - the surface area against a read of every sample; its plain twin for comparison.
+// Each also on one thread, which shows what the cores give.
 
 #include <benchmark/benchmark.h>
 
@@ -55,39 +57,50 @@ const std::vector<std::int32_t>& Wide()
     return v;
 }
 
-// The statistics as they were computed before: two passes in double, one thread.
-TRoughness TwoPassStatistics(const std::int32_t* v, std::int64_t n, double z)
+//! A tilted scan: the narrow values on a plane that rises 3 units a column and 2 a row, as
+//! scans come from the instrument before they are flattened.
+const std::vector<std::int32_t>& Tilted()
 {
-    const double count = double(n);
-    double sum = 0;
-    for (std::int64_t i = 0; i < n; ++i)
-        sum += double(v[i]) * z;
-    const double mean = sum / count;
-    double sumAbs = 0, sum2 = 0, sum3 = 0, sum4 = 0;
-    for (std::int64_t i = 0; i < n; ++i) {
-        const double d = double(v[i]) * z - mean;
-        const double d2 = d * d;
-        sumAbs += std::fabs(d);
-        sum2 += d2;
-        sum3 += d2 * d;
-        sum4 += d2 * d2;
-    }
-    TRoughness r;
-    r.Mean = mean;
-    r.Ra = sumAbs / count;
-    r.Rq = std::sqrt(sum2 / count);
-    if (r.Rq != 0) {
-        const double rq3 = r.Rq * r.Rq * r.Rq;
-        r.Rsk = sum3 / (rq3 * count);
-        r.Rku = sum4 / (rq3 * r.Rq * count);
-    }
-    return r;
+    static const auto v = [] {
+        auto t = Narrow();
+        for (int r = 0; r < Side; ++r)
+            for (int c = 0; c < Side; ++c)
+                t[std::size_t(r) * Side + c] += 3 * c + 2 * r;
+        return t;
+    }();
+    return v;
 }
 
-void TwoPass(benchmark::State& state, const std::vector<std::int32_t>& v)
+// The baselines: one pass on every core over the bytes the measured work reads (and writes).
+void Read(benchmark::State& state, const std::vector<std::int32_t>& v)
 {
     for (auto _ : state)
-        benchmark::DoNotOptimize(TwoPassStatistics(v.data(), Count, 0.1));
+        benchmark::DoNotOptimize(benchsupport::ReadOnAllCores(v.data(), v.size()));
+}
+
+void BM_ReadNarrow(benchmark::State& state) { Read(state, Narrow()); }
+void BM_ReadWide(benchmark::State& state) { Read(state, Wide()); }
+
+//! A fresh copy of the tilted scan before each repetition (not timed), as each flattening
+//! meets a scan that is not flat yet.
+template <typename Pass>
+void OnFreshTilted(benchmark::State& state, const Pass& pass)
+{
+    std::vector<std::int32_t> v(static_cast<std::size_t>(Count));
+    for (auto _ : state) {
+        state.PauseTiming();
+        benchsupport::CopyOnAllCores(v.data(), Tilted().data(), v.size() * sizeof v[0]);
+        state.ResumeTiming();
+        pass(v.data());
+        benchmark::ClobberMemory();
+    }
+}
+
+void BM_ReadWrite(benchmark::State& state)
+{
+    OnFreshTilted(state, [](std::int32_t* v) {
+        benchsupport::ReadWriteOnAllCores(v, std::size_t(Count));
+    });
 }
 
 void Statistics(benchmark::State& state, const std::vector<std::int32_t>& v, unsigned threads)
@@ -96,32 +109,17 @@ void Statistics(benchmark::State& state, const std::vector<std::int32_t>& v, uns
         benchmark::DoNotOptimize(ComputeRawStatistics(v.data(), Count, 0.1, threads));
 }
 
-void BM_TwoPassNarrow(benchmark::State& state) { TwoPass(state, Narrow()); }
-void BM_TwoPassWide(benchmark::State& state) { TwoPass(state, Wide()); }
 void BM_StatisticsNarrow(benchmark::State& state) { Statistics(state, Narrow(), 0); }
 void BM_StatisticsWide(benchmark::State& state) { Statistics(state, Wide(), 0); }
 void BM_StatisticsNarrowOneThread(benchmark::State& state) { Statistics(state, Narrow(), 1); }
 void BM_StatisticsWideOneThread(benchmark::State& state) { Statistics(state, Wide(), 1); }
 
-void BM_ReadWriteLoop(benchmark::State& state)
-{
-    auto v = Narrow();
-    for (auto _ : state) {
-        for (std::int64_t i = 0; i < Count; ++i)
-            v[std::size_t(i)] += 1;
-        benchmark::ClobberMemory();
-    }
-}
-
 void Flatten(benchmark::State& state, processing::TSurfaceModel model, unsigned threads)
 {
-    auto v = Narrow();
-    for (auto _ : state) {
-        const auto factors = processing::FitSurface(model, v.data(), Side, Side, threads);
-        processing::SubtractQuadric(processing::QuadricOf(model, factors), v.data(), Side, Side,
-                                    threads);
-        benchmark::ClobberMemory();
-    }
+    OnFreshTilted(state, [&](std::int32_t* v) {
+        const auto factors = processing::FitSurface(model, v, Side, Side, threads);
+        processing::SubtractQuadric(processing::QuadricOf(model, factors), v, Side, Side, threads);
+    });
 }
 
 void BM_FlattenPlane(benchmark::State& state) { Flatten(state, processing::TSurfaceModel::Plane, 0); }
@@ -138,17 +136,6 @@ void BM_FlattenParaboloidOneThread(benchmark::State& state)
     Flatten(state, processing::TSurfaceModel::Paraboloid, 1);
 }
 
-void BM_ReadLoop(benchmark::State& state)
-{
-    const auto& v = Narrow();
-    for (auto _ : state) {
-        std::int64_t sum = 0;
-        for (std::int64_t i = 0; i < Count; ++i)
-            sum += v[std::size_t(i)];
-        benchmark::DoNotOptimize(sum);
-    }
-}
-
 void Heights(benchmark::State& state, unsigned threads)
 {
     const auto& v = Narrow();
@@ -160,13 +147,12 @@ void Heights(benchmark::State& state, unsigned threads)
 void BM_HeightDistribution(benchmark::State& state) { Heights(state, 0); }
 void BM_HeightDistributionOneThread(benchmark::State& state) { Heights(state, 1); }
 
-void BM_ReadTwoWriteOneLoop(benchmark::State& state)
+void BM_ReadTwoWriteOne(benchmark::State& state)
 {
     auto first = Narrow();
     const auto& second = Narrow();
     for (auto _ : state) {
-        for (std::int64_t i = 0; i < Count; ++i)
-            first[std::size_t(i)] += second[std::size_t(i)] >> 8;
+        benchsupport::ReadTwoWriteOneOnAllCores(first.data(), second.data(), first.size());
         benchmark::ClobberMemory();
     }
 }
@@ -246,21 +232,20 @@ void BM_FullAreaPlain(benchmark::State& state)
 
 }  // namespace
 
-BENCHMARK(BM_TwoPassNarrow)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ReadNarrow)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_StatisticsNarrow)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_StatisticsNarrowOneThread)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_TwoPassWide)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ReadWide)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_StatisticsWide)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_StatisticsWideOneThread)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_ReadWriteLoop)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ReadWrite)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_FlattenPlane)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_FlattenPlaneOneThread)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_FlattenParaboloid)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_FlattenParaboloidOneThread)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_ReadLoop)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_HeightDistribution)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_HeightDistributionOneThread)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_ReadTwoWriteOneLoop)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ReadTwoWriteOne)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ChannelArithmetic)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ChannelArithmeticOneThread)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ChannelStatistics)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -274,21 +259,21 @@ int main(int argc, char** argv)
 {
     return benchsupport::RunAndReport(
         argc, argv,
-        {{"BM_StatisticsNarrow", "BM_TwoPassNarrow", 0.45},
-         {"BM_StatisticsNarrowOneThread", "BM_TwoPassNarrow", 0},
-         {"BM_StatisticsWide", "BM_TwoPassWide", 0.45},
-         {"BM_StatisticsWideOneThread", "BM_TwoPassWide", 0},
-         {"BM_FlattenPlane", "BM_ReadWriteLoop", 1.0},
-         {"BM_FlattenPlaneOneThread", "BM_ReadWriteLoop", 0},
-         {"BM_FlattenParaboloid", "BM_ReadWriteLoop", 1.5},
-         {"BM_FlattenParaboloidOneThread", "BM_ReadWriteLoop", 0},
-         {"BM_ChannelStatistics", "BM_TwoPassNarrow", 0.3},
-         {"BM_RangeThenStatistics", "BM_TwoPassNarrow", 0},
-         {"BM_FullArea", "BM_ReadLoop", 2.0},
-         {"BM_FullAreaOneThread", "BM_ReadLoop", 0},
-         {"BM_FullAreaPlain", "BM_ReadLoop", 0},
-         {"BM_HeightDistribution", "BM_ReadLoop", 1.0},
-         {"BM_HeightDistributionOneThread", "BM_ReadLoop", 0},
-         {"BM_ChannelArithmetic", "BM_ReadTwoWriteOneLoop", 1.2},
-         {"BM_ChannelArithmeticOneThread", "BM_ReadTwoWriteOneLoop", 0}});
+        {{"BM_StatisticsNarrow", "BM_ReadNarrow", 0.45},
+         {"BM_StatisticsNarrowOneThread", "BM_ReadNarrow", 0},
+         {"BM_StatisticsWide", "BM_ReadWide", 0.45},
+         {"BM_StatisticsWideOneThread", "BM_ReadWide", 0},
+         {"BM_FlattenPlane", "BM_ReadWrite", 1.0},
+         {"BM_FlattenPlaneOneThread", "BM_ReadWrite", 0},
+         {"BM_FlattenParaboloid", "BM_ReadWrite", 1.5},
+         {"BM_FlattenParaboloidOneThread", "BM_ReadWrite", 0},
+         {"BM_ChannelStatistics", "BM_ReadNarrow", 0.3},
+         {"BM_RangeThenStatistics", "BM_ReadNarrow", 0},
+         {"BM_FullArea", "BM_ReadNarrow", 2.0},
+         {"BM_FullAreaOneThread", "BM_ReadNarrow", 0},
+         {"BM_FullAreaPlain", "BM_ReadNarrow", 0},
+         {"BM_HeightDistribution", "BM_ReadNarrow", 1.0},
+         {"BM_HeightDistributionOneThread", "BM_ReadNarrow", 0},
+         {"BM_ChannelArithmetic", "BM_ReadTwoWriteOne", 1.2},
+         {"BM_ChannelArithmeticOneThread", "BM_ReadTwoWriteOne", 0}});
 }

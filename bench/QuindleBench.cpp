@@ -1,6 +1,6 @@
 // The multifractal dimension of a 1024 × 1024 channel (its levels, every level's area and
-// perimeter, the ratios and D) on the machine's cores, as a ratio to one single-threaded
-// pass over the channel's values (their sum). For comparison: the same dimension on one
+// perimeter, the ratios and D) on the machine's cores, as a ratio to one pass on every core
+// over the channel's values (their sum). For comparison: the same dimension on one
 // thread, and with every level counted by its own pass over the cells (the plain form).
 // The extra memory of the dimension is reported as bytes per point: the most that the
 // heap held above what it held before, counted by this program's operator new.
@@ -90,12 +90,8 @@ float Dimension(unsigned threads)
 void BM_ChannelPass(benchmark::State& state)
 {
     const auto& v = Channel();
-    for (auto _ : state) {
-        std::int64_t sum = 0;
-        for (std::int32_t x : v)
-            sum += x;
-        benchmark::DoNotOptimize(sum);
-    }
+    for (auto _ : state)
+        benchmark::DoNotOptimize(benchsupport::ReadOnAllCores(v.data(), v.size()));
 }
 
 void BM_Dimension(benchmark::State& state)
@@ -127,7 +123,7 @@ void BM_DimensionLevelByLevel(benchmark::State& state)
 
 }  // namespace
 
-BENCHMARK(BM_ChannelPass)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ChannelPass)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Dimension)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_DimensionOneThread)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DimensionLevelByLevel)->Unit(benchmark::kMillisecond)->Iterations(2);

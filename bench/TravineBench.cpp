@@ -1,7 +1,7 @@
 // Travine on 1024 x 1024 channels:
 // - the warp of both images with gap filling (the tables of the per-axis models, then every
 //   row of both images gathered, its gaps filled in the same pass), on every core and on one,
-//   against one single-threaded pass that reads and writes every point of both images; the
+//   against a pass on every core that reads and writes every point of both images; the
 //   tables alone, and the warp followed by a separate filling, for comparison;
 // - a crosshair move over the image charts of the real window, as the program handles the
 //   mouse: the move event, the crosshair moved in both images, and what that leaves to
@@ -60,10 +60,14 @@ void BM_PassBothImages(benchmark::State& state)
 {
     Images& d = Data();
     for (auto _ : state) {
-        for (std::size_t i = 0; i < d.Forward.size(); ++i)
-            d.ForwardOut[i] = static_cast<std::uint16_t>(d.Forward[i] + 1);
-        for (std::size_t i = 0; i < d.Backward.size(); ++i)
-            d.BackwardOut[i] = static_cast<std::uint16_t>(d.Backward[i] + 1);
+        benchsupport::OnAllCores(d.Forward.size(), 1 << 16, [&](std::size_t first, std::size_t end) {
+            for (std::size_t i = first; i < end; ++i)
+                d.ForwardOut[i] = static_cast<std::uint16_t>(d.Forward[i] + 1);
+        });
+        benchsupport::OnAllCores(d.Backward.size(), 1 << 16, [&](std::size_t first, std::size_t end) {
+            for (std::size_t i = first; i < end; ++i)
+                d.BackwardOut[i] = static_cast<std::uint16_t>(d.Backward[i] + 1);
+        });
         benchmark::DoNotOptimize(d.ForwardOut.data());
         benchmark::DoNotOptimize(d.BackwardOut.data());
     }
@@ -191,11 +195,11 @@ void BM_PictureOfAnImage(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(BM_PassBothImages)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_WarpBothImages)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_WarpBothImagesOneThread)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_WarpTables)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_WarpThenFillBothImages)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PassBothImages)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_WarpBothImages)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_WarpBothImagesOneThread)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_WarpTables)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_WarpThenFillBothImages)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_EmptyChartRepaint)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CrosshairMove)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PictureOfAnImage)->Unit(benchmark::kMillisecond);

@@ -1,14 +1,15 @@
-// The 2-D view's costly drawing, on the offscreen platform with every core:
+// The 2-D view's costly drawing, on the offscreen platform with every core, each against a
+// pass on every core:
 // - the zoom-1 picture of a 2048 × 2048 channel (the index image, then the view's picture:
-//   background, frames, the image through the palette and the bar) against a memcpy of the
+//   background, frames, the image through the palette and the bar) against a copy of the
 //   finished 32-bit picture;
 // - the zoom-8 picture of a 512 × 512 channel (coarse grid, refinement, indexes in their
 //   working rows, then the picture) against writing as many 32-bit pixels once;
 // - both as whole redraws (Compose: also the axes labels and the control's repaint, the
 //   screen copy of the picture), and the zoom run through the progress dialog as the user
 //   starts it;
-// - the shading of a 2048 × 2048 channel (angles, range, palette) against one pass over
-//   its values, with the time per sample.
+// - the shading of a 2048 × 2048 channel (angles, range, palette) against a copy of its
+//   values, with the time per sample.
 
 #include <benchmark/benchmark.h>
 
@@ -21,6 +22,7 @@
 
 #include "BenchData.h"
 #include "BenchQt.h"
+#include "BenchSupport.h"
 #include "views/View2D.h"
 #include "data/ObjectSPM.h"
 #include "data/Surfacedata.h"
@@ -67,7 +69,7 @@ void BM_PictureMemcpy(benchmark::State& state)
     const std::size_t bytes = std::size_t(picture->BytesPerLine()) * picture->Height();
     std::vector<std::uint8_t> copy(bytes);
     for (auto _ : state) {
-        std::memcpy(copy.data(), picture->ScanLine(0), bytes);
+        benchsupport::CopyOnAllCores(copy.data(), picture->ScanLine(0), bytes);
         benchmark::DoNotOptimize(copy.data());
         benchmark::ClobberMemory();
     }
@@ -100,7 +102,11 @@ void BM_Zoom8Pixels(benchmark::State& state)
     std::vector<std::uint32_t> pixels(n);
     std::uint32_t colour = 0xFF000000u;
     for (auto _ : state) {
-        std::fill(pixels.begin(), pixels.end(), ++colour);
+        ++colour;
+        benchsupport::OnAllCores(n, 1 << 16, [&](std::size_t first, std::size_t end) {
+            std::fill(pixels.begin() + std::ptrdiff_t(first), pixels.begin() + std::ptrdiff_t(end),
+                      colour);
+        });
         benchmark::DoNotOptimize(pixels.data());
         benchmark::ClobberMemory();
     }
@@ -158,7 +164,7 @@ void BM_OnePass2048(benchmark::State& state)
     std::vector<std::int32_t> out(std::size_t(ch.SampleCount()));
     ch.Lock();
     for (auto _ : state) {
-        std::memcpy(out.data(), ch.Data, out.size() * sizeof(std::int32_t));
+        benchsupport::CopyOnAllCores(out.data(), ch.Data, out.size() * sizeof(std::int32_t));
         benchmark::DoNotOptimize(out.data());
         benchmark::ClobberMemory();
     }
