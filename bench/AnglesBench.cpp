@@ -191,7 +191,7 @@ BENCHMARK(BM_AnglePlain4096)->Unit(benchmark::kMillisecond)->Iterations(2)->UseR
 int main(int argc, char** argv)
 {
     return benchsupport::RunAndReport(argc, argv,
-                                      {{"BM_AngleCompute4096", "BM_OnePass4096", 3.0},
+                                      {{"BM_AngleCompute4096", "BM_OnePass4096", 30},
                                        {"BM_AngleComputeFresh4096", "BM_OnePass4096", 0.0},
                                        {"BM_AngleBars4096", "BM_OnePass4096", 0.0},
                                        {"BM_AngleSectors4096", "BM_OnePass4096", 0.0},

@@ -137,6 +137,6 @@ BENCHMARK(BM_MatrixImage1024)->Unit(benchmark::kMillisecond)->MinTime(0.5)->UseR
 int main(int argc, char** argv)
 {
     return benchsupport::RunQtBenchmarks(argc, argv,
-                                         {{"BM_ChartRedraw", "BM_ChartPolyline", 3.0},
-                                          {"BM_MatrixImage1024", "BM_View2DPicture1024", 2.0}});
+                                         {{"BM_ChartRedraw", "BM_ChartPolyline", 2.0},
+                                          {"BM_MatrixImage1024", "BM_View2DPicture1024", 1.7}});
 }

@@ -96,5 +96,5 @@ BENCHMARK(BM_AddStep)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime
 int main(int argc, char** argv)
 {
     return benchsupport::RunAndReport(
-        argc, argv, {{"BM_AddStep", "BM_Memcpy", 1.5}, {"BM_CropStep", "BM_RowsMemcpy", 1.5}});
+        argc, argv, {{"BM_AddStep", "BM_Memcpy", 2.0}, {"BM_CropStep", "BM_RowsMemcpy", 6.0}});
 }

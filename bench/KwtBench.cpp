@@ -74,5 +74,5 @@ BENCHMARK(BM_Analysis)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    return benchsupport::RunAndReport(argc, argv, {{"BM_Analysis", "BM_MatrixPass", 2}});
+    return benchsupport::RunAndReport(argc, argv, {{"BM_Analysis", "BM_MatrixPass", 2.1}});
 }

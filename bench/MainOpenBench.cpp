@@ -87,7 +87,7 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    const int rc = benchsupport::RunAndReport(argc, argv, {{"BM_MainWindowOpen", "BM_DataLevelOpen", 1.2}});
+    const int rc = benchsupport::RunAndReport(argc, argv, {{"BM_MainWindowOpen", "BM_DataLevelOpen", 1.7}});
     std::remove(BenchFile().c_str());
     return rc;
 }

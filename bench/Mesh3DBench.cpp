@@ -143,7 +143,7 @@ BENCHMARK(BM_Mesh3DCollected)->Unit(benchmark::kMillisecond)->UseRealTime()->Min
 int main(int argc, char** argv)
 {
     return benchsupport::RunAndReport(argc, argv,
-                                      {{"BM_Mesh3D", "BM_BareMeshArrays", 2.0},
+                                      {{"BM_Mesh3D", "BM_BareMeshArrays", 1.9},
                                        {"BM_Mesh3DOneThread", "BM_BareMeshArrays", 0},
                                        {"BM_Mesh3DCollected", "BM_BareMeshArrays", 0}});
 }

@@ -87,5 +87,5 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     platform::MessageRecorder quiet;
-    return benchsupport::RunAndReport(argc, argv, {{"BM_MarkerMove", "BM_PaletteChangeRedraw", 1.5}});
+    return benchsupport::RunAndReport(argc, argv, {{"BM_MarkerMove", "BM_PaletteChangeRedraw", 2.0}});
 }

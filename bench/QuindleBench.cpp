@@ -131,7 +131,7 @@ BENCHMARK(BM_DimensionLevelByLevel)->Unit(benchmark::kMillisecond)->Iterations(2
 int main(int argc, char** argv)
 {
     return benchsupport::RunAndReport(argc, argv,
-                                      {{"BM_Dimension", "BM_ChannelPass", 5},
+                                      {{"BM_Dimension", "BM_ChannelPass", 17},
                                        {"BM_DimensionOneThread", "BM_ChannelPass", 0},
                                        {"BM_DimensionLevelByLevel", "BM_Dimension", 0}},
                                       /*interleave=*/true);

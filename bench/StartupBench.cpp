@@ -174,5 +174,7 @@ int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    return benchsupport::RunAndReport(argc, argv, {{"BM_MorvaneMainWindow", "BM_StockMainWindow", 1.2}});
+    // Interleaved: a start's time drifts with the machine by more than the difference measured.
+    return benchsupport::RunAndReport(argc, argv, {{"BM_MorvaneMainWindow", "BM_StockMainWindow", 1.2}},
+                                      true);
 }

@@ -211,11 +211,11 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     const int result =
         benchsupport::RunAndReport(argc, argv,
-                                   {{"BM_WarpBothImages", "BM_PassBothImages", 4},
+                                   {{"BM_WarpBothImages", "BM_PassBothImages", 2.9},
                                     {"BM_WarpBothImagesOneThread", "BM_PassBothImages", 0},
                                     {"BM_WarpTables", "BM_PassBothImages", 0},
                                     {"BM_WarpThenFillBothImages", "BM_PassBothImages", 0},
-                                    {"BM_CrosshairMove", "BM_EmptyChartRepaint", 2},
+                                    {"BM_CrosshairMove", "BM_EmptyChartRepaint", 0.86},
                                     {"BM_PictureOfAnImage", "BM_PassBothImages", 0}});
     theWindow.reset();
     return result;

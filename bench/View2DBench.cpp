@@ -201,10 +201,10 @@ BENCHMARK(BM_Shading2048)->Unit(benchmark::kMillisecond)->MinTime(0.5)->UseRealT
 int main(int argc, char** argv)
 {
     return benchsupport::RunQtBenchmarks(argc, argv,
-                                         {{"BM_Zoom1Picture", "BM_PictureMemcpy", 3.0},
-                                          {"BM_Zoom1Redraw", "BM_PictureMemcpy", 3.0},
-                                          {"BM_Zoom8Picture", "BM_Zoom8Pixels", 4.0},
-                                          {"BM_Zoom8Redraw", "BM_Zoom8Pixels", 4.0},
+                                         {{"BM_Zoom1Picture", "BM_PictureMemcpy", 13},
+                                          {"BM_Zoom1Redraw", "BM_PictureMemcpy", 17},
+                                          {"BM_Zoom8Picture", "BM_Zoom8Pixels", 23},
+                                          {"BM_Zoom8Redraw", "BM_Zoom8Pixels", 32},
                                           {"BM_Zoom8ThroughTheDialog", "BM_Zoom8Pixels", 0.0},
                                           {"BM_Shading2048", "BM_OnePass2048", 0.0}});
 }

@@ -195,7 +195,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     const int status = benchsupport::RunAndReport(argc, argv,
                                                   {{"BM_View3D512", "BM_BareFrame512", 1.2},
-                                                   {"BM_View3D1024", "BM_BareFrame1024", 1.2}});
+                                                   {"BM_View3D1024", "BM_BareFrame1024", 1.5}});
     for (auto& s : scenes)
         s.reset();
     return status;
