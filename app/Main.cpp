@@ -36,6 +36,7 @@
 #include "Pluginmanager.h"
 #include "data/Fileformat.h"
 #include "data/ObjectFile.h"
+#include "data/ObjectSPM.h"
 #include "data/Options.h"
 #include "platform/core/Files.h"
 #include "platform/core/Messages.h"
@@ -139,11 +140,14 @@ TStepWindow* NewAnalysisWindow(TObjectSPM* step, QMdiArea* area)
     return window.release();
 }
 
-// The step windows of TObjectSPM::OpenWindow, in kind order from 0: the View menu's action
-// (name, text, hint; its tag is the kind) and item, the tool button (name, text, picture),
-// the window's class, what Save writes from it (its picture, its report) and how it is
-// made (the 2-D views are made per channel, by CreateChannelView).
+// The step windows of TObjectSPM::OpenWindow, in kind order from 0, the one table of them:
+// what the step keeps of the kind (its slot and caption; none for the 2-D views, which the
+// step keeps per channel), the View menu's action (name, text, hint; its tag is the kind)
+// and item, the tool button (name, text, picture), the window's class, what Save writes from
+// it (its picture, its report) and how it is made (the 2-D views are made per channel, by
+// CreateChannelView). A new kind is an entry here and its window.
 struct TViewCommand {
+    TStepWindowKind Kind;
     QAction* TMainForm::*Action;
     const char *ActionName, *Text, *Hint;
     QAction* TMainForm::*MenuItem;
@@ -155,21 +159,27 @@ struct TViewCommand {
     TStepWindow* (*Create)(TObjectSPM* step, QMdiArea* area);
 };
 const TViewCommand ViewCommands[] = {
-    {&TMainForm::AView2D, "AView2D", "View &2D", "View 2D", &TMainForm::Create2DMenu, "Create2DMenu",
+    {{nullptr, nullptr, false},
+     &TMainForm::AView2D, "AView2D", "View &2D", "View 2D", &TMainForm::Create2DMenu, "Create2DMenu",
      &TMainForm::View2DBtn, "View2DBtn", "2D", "view2d", "TView2DForm", true, false, nullptr},
-    {&TMainForm::AView3D, "AView3D", "View &3D", "View 3D", &TMainForm::Create3DMenu, "Create3DMenu",
+    {{&TObjectSPM::View3D, "View - ", false},
+     &TMainForm::AView3D, "AView3D", "View &3D", "View 3D", &TMainForm::Create3DMenu, "Create3DMenu",
      &TMainForm::View3DBtn, "View3DBtn", "3D", "view3d", "TView3DForm", true, false, NewView3D},
-    {&TMainForm::AProfile, "AProfile", "&Profile", "View profile", &TMainForm::ProfileMenu, "ProfileMenu",
+    {{&TObjectSPM::ActiveProfile, "View Profile - ", false},
+     &TMainForm::AProfile, "AProfile", "&Profile", "View profile", &TMainForm::ProfileMenu, "ProfileMenu",
      &TMainForm::ProfileBtn, "ProfileBtn", "Profile", "profile", "TProfileForm", true, true,
      NewProfileWindow},
-    {&TMainForm::AHeightsDistribution, "AHeightsDistribution", "&Heights distribution",
+    {{&TObjectSPM::HeightsWindow, "Height analysis - ", true},
+     &TMainForm::AHeightsDistribution, "AHeightsDistribution", "&Heights distribution",
      "Height distribution", &TMainForm::HeightsDistributionMenu, "HeightsDistributionMenu",
      &TMainForm::HeightsBtn, "HeightsBtn", "Heights", "heights", "THeightsForm", true, true,
      NewAnalysisWindow<THeightsForm>},
-    {&TMainForm::AAngleAnalysis, "AAngleAnalysis", "&Angle analysis", "Angle analysis",
+    {{&TObjectSPM::AngleWindow, "Angular analysis - ", true},
+     &TMainForm::AAngleAnalysis, "AAngleAnalysis", "&Angle analysis", "Angle analysis",
      &TMainForm::HistogramMenu, "HistogramMenu", &TMainForm::HistogramBtn, "HistogramBtn", "Angles",
      "angles", "TAngleAnalysis", true, true, NewAnalysisWindow<TAngleAnalysis>},
-    {&TMainForm::ASurfaceInfo, "ASurfaceInfo", "Surface &Info", "SPM info", &TMainForm::StatisticMenu,
+    {{&TObjectSPM::InfoWindow, "Surface Info - ", false},
+     &TMainForm::ASurfaceInfo, "ASurfaceInfo", "Surface &Info", "SPM info", &TMainForm::StatisticMenu,
      "StatisticMenu", &TMainForm::StatisticBtn, "StatisticBtn", "Info", "info", "TInfoSPMForm", false,
      true, NewAnalysisWindow<TInfoSPMForm>},
 };
@@ -546,6 +556,13 @@ TStepWindow* TMainForm::CreateChannelView(TObjectSPM* step, int channel)
 {
     // The 2-D view (views/View2D.h) in a subwindow of the MDI area, shown and active.
     return NewChannelView(step, channel, MdiArea);
+}
+
+const TStepWindowKind* TMainForm::StepWindowKind(int kind) const
+{
+    if (kind < 1 || kind >= int(std::size(ViewCommands)))
+        return nullptr;
+    return &ViewCommands[kind].Kind;
 }
 
 TStepWindow* TMainForm::CreateStepWindow(TObjectSPM* step, int kind)

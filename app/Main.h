@@ -161,6 +161,7 @@ public:
     int StepChooserIndex() const override;
     void RunLinkDataDialog(TObjectSPM* step) override;
     TStepWindow* CreateChannelView(TObjectSPM* step, int channel) override;
+    const TStepWindowKind* StepWindowKind(int kind) const override;
     TStepWindow* CreateStepWindow(TObjectSPM* step, int kind) override;
     TStepWindow* CreateCropTool(TObjectSPM* step) override;
     void BuildViewMenu(TObjectSPM* step, const std::vector<std::pair<std::string, int>>& items,

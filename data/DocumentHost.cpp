@@ -12,6 +12,7 @@ class TNoHost final : public IDocumentHost {
     int StepChooserIndex() const override { return -1; }
     void RunLinkDataDialog(TObjectSPM*) override {}
     TStepWindow* CreateChannelView(TObjectSPM*, int) override { return nullptr; }
+    const TStepWindowKind* StepWindowKind(int) const override { return nullptr; }
     TStepWindow* CreateStepWindow(TObjectSPM*, int) override { return nullptr; }
     TStepWindow* CreateCropTool(TObjectSPM*) override { return nullptr; }
     void BuildViewMenu(TObjectSPM*, const std::vector<std::pair<std::string, int>>&, int) override {}

@@ -75,6 +75,16 @@ public:
 };
 
 //! The main window as the documents see it.
+//! A window kind of TObjectSPM::OpenWindow as the step keeps it: the step's slot that holds
+//! its open window, the caption's text before the file name, and whether the current
+//! channel's name follows that in brackets (" #" and the step number end it). The profile
+//! slot holds the latest of the profiles, which are opened anew each time.
+struct TStepWindowKind {
+    TStepWindow* TObjectSPM::*Slot;
+    const char* Caption;
+    bool NamesChannel;
+};
+
 class IDocumentHost {
 public:
     virtual ~IDocumentHost() = default;
@@ -91,6 +101,10 @@ public:
     virtual void RunLinkDataDialog(TObjectSPM* step) = 0;
     //! Creates the 2-D view of a channel of the step, null when views cannot be made.
     virtual TStepWindow* CreateChannelView(TObjectSPM* step, int channel) = 0;
+    //! What the step keeps of window kind `kind` of TObjectSPM::OpenWindow (1 and up): null
+    //! for a kind the host has no window of. The host's table of kinds is the one place a
+    //! kind is described.
+    virtual const TStepWindowKind* StepWindowKind(int kind) const = 0;
     //! Creates a window of another kind for the step (TObjectSPM::OpenWindow's kinds 1 to
     //! 5), null while that kind of window does not exist.
     virtual TStepWindow* CreateStepWindow(TObjectSPM* step, int kind) = 0;

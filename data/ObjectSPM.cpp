@@ -457,33 +457,16 @@ void TObjectSPM::ChannelViewClosed(TStepWindow* view)
         }
 }
 
-namespace {
-// OpenWindow's kinds 1 and up (below 1: a 2-D view): the window's slot in the step and its
-// caption, the text before the file name and whether the current channel's name follows
-// that in brackets; " #" and the step number end it. A profile is opened anew each time.
-struct TWindowKind {
-    TStepWindow* TObjectSPM::*Slot;
-    const char* Caption;
-    bool NamesChannel;
-};
-const TWindowKind WindowKinds[] = {
-    {&TObjectSPM::View3D, "View - ", false},
-    {&TObjectSPM::ActiveProfile, "View Profile - ", false},
-    {&TObjectSPM::HeightsWindow, "Height analysis - ", true},
-    {&TObjectSPM::AngleWindow, "Angular analysis - ", true},
-    {&TObjectSPM::InfoWindow, "Surface Info - ", false},
-};
-}  // namespace
-
 void TObjectSPM::OpenWindow(int kind)
 {
     if (kind < 1) {
         ShowChannelView(NoChannel);
         return;
     }
-    if (kind > int(std::size(WindowKinds)))
+    const TStepWindowKind* kindOf = DocumentHost().StepWindowKind(kind);
+    if (!kindOf || !kindOf->Slot)
         return;
-    const TWindowKind& entry = WindowKinds[kind - 1];
+    const TStepWindowKind& entry = *kindOf;
     TStepWindow*& slot = this->*entry.Slot;
     const bool profile = entry.Slot == &TObjectSPM::ActiveProfile;
     if (profile) {

@@ -98,6 +98,7 @@ public:
         return view;
     }
 
+    const TStepWindowKind* StepWindowKind(int kind) const override { return nullptr; }
     TStepWindow* CreateStepWindow(TObjectSPM* step, int kind) override { return nullptr; }
     TStepWindow* CreateCropTool(TObjectSPM* step) override { return nullptr; }
     void AttachViewLayout(TObjectSPM* step) override {}
