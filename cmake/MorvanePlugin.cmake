@@ -16,6 +16,12 @@
 # the ".so" of the same name beside it.
 set(MORVANE_PLUGIN_EXPORTS ${CMAKE_CURRENT_LIST_DIR}/PlugInExports.map)
 
+# Static libraries that a plug-in links: their symbols stay hidden inside each module that
+# links them, so that no two modules share (or clash on) a copy.
+function(morvane_hide_symbols)
+  set_target_properties(${ARGN} PROPERTIES CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+endfunction()
+
 function(morvane_plugin target)
   cmake_parse_arguments(PLUGIN "NOT_INSTALLED" "INF" "SOURCES;LIBRARIES" ${ARGN})
   add_library(${target} MODULE ${PLUGIN_SOURCES})
