@@ -1,5 +1,7 @@
 #include "platform/gui/MdiPlacement.h"
 
+#include "platform/gui/ScreenFit.h"
+
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QStyle>
@@ -16,6 +18,7 @@ constexpr char kCascadeCount[] = "morvaneCascadeCount";
 
 void PlaceAtDefaultPosition(QMdiArea& area, QMdiSubWindow& child)
 {
+    FitIntoAvailableScreen(child);
     const QSize room = area.viewport()->size();
     const QSize size = child.size();
     QStyle* style = child.style();
