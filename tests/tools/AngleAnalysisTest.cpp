@@ -3,6 +3,7 @@
 #include <QClipboard>
 #include <QImage>
 #include <QLabel>
+#include <QFontMetrics>
 #include <QLineEdit>
 #include <QSlider>
 #include <QTest>
@@ -14,7 +15,10 @@
 #include "data/Surfacedata.h"
 #include "platform/core/Messages.h"
 #include "platform/gui/Bitmap.h"
+#include "platform/gui/Colors.h"
 #include "tools/AngleAnalysisImpl.h"
+#include "support/ScaledPictures.h"
+#include "support/TestSupport.h"
 #include "tools/ToolsFixture.h"
 
 using namespace toolsfixture;
@@ -250,5 +254,26 @@ TEST(AngleAnalysis, TheOrientationTitleLeavesTheNinetyDegreeMarkWhole)
             for (int x = left; x <= right; ++x)
                 titlePixels += picture.Canvas()->Pixels(x, y) == w->TitleColour;
         EXPECT_EQ(titlePixels, 0) << "over the mark at " << left << "…" << right << ", height " << height;
+    }
+}
+
+// Also run at QT_SCALE_FACTOR=1.5 (tools_program_tests_AtScale1.5): the saved and the copied
+// picture have the picture's size and show all of what the window shows.
+TEST(AngleAnalysis, SavedAndCopiedPicturesShowTheWholeView)
+{
+    testsupport::ScratchDir dir;
+    auto step = Step(40, 30, [](int r, int c) { return (r * r + 3 * c * c) % 97 * 5; }, 2, 2, 1);
+    TAngleAnalysis* w = OpenAngles(*step);
+    EXPECT_DOUBLE_EQ(w->devicePixelRatioF(), testsupport::StartScaleFactor());
+    const QImage shown = testsupport::Rendered(*w->ImageAngle);
+    w->SavePicture(dir.File("angles.bmp"));
+    platform::TBitmap saved;
+    ASSERT_TRUE(saved.LoadFromFile(dir.File("angles.bmp")));
+    QApplication::clipboard()->clear();
+    ASSERT_TRUE(w->FormKeyDown(Qt::Key_C, Qt::ControlModifier));
+    const QImage copied = QApplication::clipboard()->image();
+    for (const QImage& picture : {saved.Image(), copied}) {
+        EXPECT_EQ(picture.size(), w->ImageAngle->size());
+        EXPECT_LT(testsupport::MeanDifference(picture, shown), 12);
     }
 }

@@ -17,6 +17,8 @@
 #include "platform/core/Text.h"
 #include "processing/Profile.h"
 #include "processing/Profilestatistic.h"
+#include "platform/gui/Bitmap.h"
+#include "support/ScaledPictures.h"
 #include "support/TestSupport.h"
 #include "tools/Profilestatistic.h"
 #include "tools/Select.h"
@@ -729,4 +731,20 @@ TEST_F(ProfileTest, ASwatchDoubleClickedChoosesTheGraphsColourAndAClickMakesItAc
     // The right button on the picture switches to the other graph.
     p->FormMouseUp(p->Image, platform::mbRight, 0, 300, 100);
     EXPECT_EQ(p->ActiveGraph, 0);
+}
+
+// Also run at QT_SCALE_FACTOR=1.5 (tools_program_tests_AtScale1.5): the saved picture has the
+// picture's size and shows all of what the window shows.
+TEST_F(ProfileTest, SavedPictureShowsTheWholeView)
+{
+    TProfileForm* p = RampWindow();
+    ASSERT_TRUE(p);
+    QApplication::processEvents();
+    EXPECT_DOUBLE_EQ(p->devicePixelRatioF(), testsupport::StartScaleFactor());
+    const QImage shown = testsupport::Rendered(*p->Image);
+    p->SavePicture(dir.File("profile.bmp"));
+    platform::TBitmap saved;
+    ASSERT_TRUE(saved.LoadFromFile(dir.File("profile.bmp")));
+    EXPECT_EQ(saved.Image().size(), p->Image->size());
+    EXPECT_LT(testsupport::MeanDifference(saved.Image(), shown), 12);
 }

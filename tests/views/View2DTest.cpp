@@ -28,6 +28,7 @@
 #include "platform/core/Memory.h"
 #include "platform/core/Progress.h"
 #include "platform/gui/Bitmap.h"
+#include "support/ScaledPictures.h"
 
 using appfixture::MainWindowTest;
 using namespace datafixtures;
@@ -701,4 +702,31 @@ TEST_F(View2DTest, OpensAFileZoomsItsViewAndSavesThePictureThroughTheMainWindow)
     FlushDeletes();
     EXPECT_TRUE(main->MdiArea->subWindowList().isEmpty());
     EXPECT_TRUE(step->SurfaceData->SwappedOut); // the last reference went with the view
+}
+
+// Also run at QT_SCALE_FACTOR=1.5 (views_program_tests_AtScale1.5): the saved and the copied
+// picture have the view's size and show all of what it shows.
+TEST_F(View2DTest, SavedAndCopiedPicturesShowTheWholeView)
+{
+    auto data = std::make_unique<TSurfaceData>("tall.spm");
+    data->Header.FormatVersion = 1;
+    data->Header.Width = 64;
+    data->Header.Height = 48;
+    AddChannel(*data, 0, 64, 48, [](int r, int c) { return (r / 8 + c / 8) % 2 ? 4000 + 40 * r : 10 * c; });
+    auto step = MakeStep(std::move(data));
+    step->ShowChannelView(0);
+    TView2DForm* view = ViewOf(*step, 0);
+    ASSERT_TRUE(view);
+    EXPECT_DOUBLE_EQ(view->devicePixelRatioF(), testsupport::StartScaleFactor());
+    const QImage shown = testsupport::Rendered(*view->Image);
+    view->SaveImage(dir.File("view.bmp"));
+    platform::TBitmap saved;
+    ASSERT_TRUE(saved.LoadFromFile(dir.File("view.bmp")));
+    QApplication::clipboard()->clear();
+    QTest::keyClick(view, Qt::Key_C, Qt::ControlModifier);
+    const QImage copied = QApplication::clipboard()->image();
+    for (const QImage& picture : {saved.Image(), copied}) {
+        EXPECT_EQ(picture.size(), view->Image->size());
+        EXPECT_LT(testsupport::MeanDifference(picture, shown), 12);
+    }
 }
