@@ -1,9 +1,12 @@
 #pragma once
 // Pictures at a scale factor: the tests of saved and copied pictures run once more with
 // QT_SCALE_FACTOR set (the CTest entries "…AtScale1.5"), and compare a picture with what
-// the window shows, both brought to one size.
+// the window shows, both brought to one size. Texts drawn into pictures are measured by
+// the ink Qt gives them in a picture of its own.
 
+#include <QFont>
 #include <QImage>
+#include <QPainter>
 #include <QWidget>
 #include <QtGlobal>
 #include <cstdlib>
@@ -45,6 +48,26 @@ inline double MeanDifference(const QImage& picture, const QImage& shown)
 inline QImage Rendered(QWidget& widget)
 {
     return widget.grab().toImage();
+}
+
+//! The box of the pixels Qt inks for `text` in `font` in a picture (not on the screen,
+//! whatever its scale factor): what a text drawn whole into a picture covers.
+inline QRect InkOf(const QFont& font, const QString& text)
+{
+    QImage image(40 + 4 * font.pixelSize() * int(text.size()), 4 * font.pixelSize(), QImage::Format_RGB32);
+    image.fill(Qt::white);
+    {
+        QPainter painter(&image);
+        painter.setFont(font);
+        painter.setPen(Qt::black);
+        painter.drawText(QPoint(20, 2 * font.pixelSize()), text);
+    }
+    QRect ink;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (image.pixel(x, y) != qRgb(255, 255, 255))
+                ink |= QRect(x, y, 1, 1);
+    return ink;
 }
 
 }  // namespace testsupport
