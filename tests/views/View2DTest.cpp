@@ -706,7 +706,7 @@ TEST_F(View2DTest, OpensAFileZoomsItsViewAndSavesThePictureThroughTheMainWindow)
 
 // Heights of six digits (50 250 to 200 550 nm, as Arithmetic × 1000 leaves them): the room
 // right of the bar grows to the widest label, so the top label "200550" stands whole, as
-// wide as Qt draws it in the scale's font (Arial of 9 pixels) and off the picture's edge; the
+// wide as Qt inks it in the scale's font (Arial of 9 pixels) and off the picture's edge; the
 // image and the bar keep their sizes. Labels of five digits or fewer keep the design's room
 // (the first test's geometry).
 TEST_F(View2DTest, TheZScaleRoomGrowsToItsWidestLabel)
@@ -728,19 +728,19 @@ TEST_F(View2DTest, TheZScaleRoomGrowsToItsWidestLabel)
     QFont font("Arial");
     font.setPixelSize(9);
     font.setStyleStrategy(QFont::NoAntialias);
-    const QFontMetrics metrics(font);
+    const QRect ink = testsupport::InkOf(font, "200550"); // drawn from x = 20
     // The top label's rows; its ink right of the scale's ticks (which end 10 pixels right of the
     // bar).
     const int top = view->ImageTop - 7;
     int left = picture.width(), right = -1;
-    for (int y = top; y < top + metrics.height(); ++y)
+    for (int y = top; y < top + font.pixelSize(); ++y)
         for (int x = view->BarRight + 11; x < picture.width(); ++x)
             if ((picture.pixel(x, y) & 0xFFFFFF) == 0)
                 left = std::min(left, x), right = std::max(right, x);
     ASSERT_GE(right, left);
-    EXPECT_NEAR(right - left + 1, metrics.tightBoundingRect("200550").width(), 1);
+    EXPECT_NEAR(right - left + 1, ink.width(), 1);
     EXPECT_LT(right, picture.width() - 1);
-    EXPECT_GE(picture.width() - (view->BarRight + 15), metrics.horizontalAdvance("200550"));
+    EXPECT_GT(picture.width() - (view->BarRight + 15), ink.right() - 20);
 }
 
 // Also run at QT_SCALE_FACTOR=1.5 (views_program_tests_AtScale1.5): the saved and the copied
