@@ -1,7 +1,5 @@
 #include "platform/gui/MdiPlacement.h"
 
-#include "platform/gui/ScreenFit.h"
-
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QStyle>
@@ -18,7 +16,6 @@ constexpr char kCascadeCount[] = "morvaneCascadeCount";
 
 void PlaceAtDefaultPosition(QMdiArea& area, QMdiSubWindow& child)
 {
-    FitIntoAvailableScreen(child);
     const QSize room = area.viewport()->size();
     const QSize size = child.size();
     QStyle* style = child.style();

@@ -10,8 +10,7 @@ class QMdiSubWindow;
 
 namespace platform {
 
-//! Shrinks `child`, a subwindow of `area` at its final size, to at most the screen's
-//! available area (`FitIntoAvailableScreen`) and moves it to the next place of the area's
+//! Moves `child`, a subwindow of `area` at its final size, to the next place of the area's
 //! cascade where it lies wholly inside the area's viewport; a child larger than the viewport
 //! goes to its top-left corner. The cascade's count is kept by the area itself.
 void PlaceAtDefaultPosition(QMdiArea& area, QMdiSubWindow& child);

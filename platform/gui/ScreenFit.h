@@ -1,8 +1,8 @@
 #pragma once
 // No window opens larger than the screen's available area (the screen less its panels and
-// docks): a top-level window is shrunk to it and moved into it when it is shown, and an MDI
-// child is shrunk to it when it is first placed. A window whose least size is larger than
-// the area keeps its least size; such a window scrolls or shrinks its parts itself.
+// docks): a top-level window is shrunk to it and moved into it when it is shown. A window
+// whose least size is larger than the area keeps its least size; such a window scrolls or
+// shrinks its parts itself. MDI children are left as they are: the workspace scrolls to them.
 
 #include <QObject>
 #include <QRect>

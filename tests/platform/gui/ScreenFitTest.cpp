@@ -2,14 +2,11 @@
 
 #include <QDialog>
 #include <QGuiApplication>
-#include <QMdiArea>
-#include <QMdiSubWindow>
 #include <QPushButton>
 #include <QScreen>
 #include <QTest>
 #include <QVBoxLayout>
 
-#include "platform/gui/MdiPlacement.h"
 #include "platform/gui/ScreenFit.h"
 
 using namespace platform;
@@ -80,24 +77,6 @@ TEST(ScreenFit, AWindowKeepsItsLeastSize)
     const Opened opened = Open({area.left(), area.top(), area.width() + 300, area.height() + 300}, least);
     EXPECT_EQ(opened.geometry.width(), least.width());
     EXPECT_LT(opened.frame.bottom(), area.bottom() + 1);
-}
-
-TEST(ScreenFit, AnMdiChildLargerThanTheScreenIsShrunkWhenPlaced)
-{
-    QMdiArea area;
-    area.resize(400, 300);
-    area.show();
-    auto* child = area.addSubWindow(new QWidget);
-    child->resize(5000, 4000);
-    PlaceAtDefaultPosition(area, *child);
-    EXPECT_LE(child->width(), Available().width());
-    EXPECT_LE(child->height(), Available().height());
-    EXPECT_EQ(child->pos(), QPoint(0, 0));
-
-    auto* small = area.addSubWindow(new QWidget);
-    small->resize(120, 90);
-    PlaceAtDefaultPosition(area, *small);
-    EXPECT_EQ(small->size(), QSize(120, 90));
 }
 
 } // namespace
