@@ -229,11 +229,13 @@ void TFImpBMP::SetBitmap(const platform::TBitmap* picture)
     const QSize whole = leastWith(picture->Width(), picture->Height());
     const int overX = std::max(0, whole.width() - largest.width());
     const int overY = std::max(0, whole.height() - largest.height());
-    const QSize least = overX > 0 || overY > 0
-                            ? leastWith(std::max(50, picture->Width() - overX), std::max(50, picture->Height() - overY))
-                            : whole;
-    resize(std::min(std::max(picture->Width() + Panel2->width() + 4, least.width()), largest.width()),
-           std::min(std::max(picture->Height() + BBCancel->sizeHint().height() + 15, least.height()), largest.height()));
+    const QSize least = overX > 0 || overY > 0 ? leastWith(std::max(50, picture->Width() - overX),
+                                                           std::max(50, picture->Height() - overY))
+                                               : whole;
+    resize(
+        std::min(std::max(picture->Width() + Panel2->width() + 4, least.width()), largest.width()),
+        std::min(std::max(picture->Height() + BBCancel->sizeHint().height() + 15, least.height()),
+                 largest.height()));
     SelStart = {0, 0};
     SelEnd = {picture->Width() - 1, picture->Height() - 1};
     Redraw();

@@ -244,7 +244,8 @@ void TOpenGLPanel::CapturePicture(platform::TBitmap& bitmap)
     // brought to the panel's size, so that the picture shows the whole view.
     QImage shown = surface_->grabFramebuffer();
     if (shown.size() != QSize(bitmap.Width(), bitmap.Height()) && !shown.isNull())
-        shown = shown.scaled(bitmap.Width(), bitmap.Height(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        shown = shown.scaled(bitmap.Width(), bitmap.Height(), Qt::IgnoreAspectRatio,
+                             Qt::SmoothTransformation);
     shown = shown.convertToFormat(QImage::Format_RGB32);
     const int w = std::min(bitmap.Width(), shown.width());
     const int h = std::min(bitmap.Height(), shown.height());

@@ -19,10 +19,11 @@ QMargins FrameMargins(const QWidget& window)
     const QRect frame = window.frameGeometry();
     const QRect client = window.geometry();
     if (frame != client)
-        return {client.left() - frame.left(), client.top() - frame.top(), frame.right() - client.right(),
-                frame.bottom() - client.bottom()};
+        return {client.left() - frame.left(), client.top() - frame.top(),
+                frame.right() - client.right(), frame.bottom() - client.bottom()};
     const QStyle* style = window.style();
-    const int border = std::max(0, style->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, &window));
+    const int border =
+        std::max(0, style->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, &window));
     const int title = std::max(0, style->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, &window));
     return {border, title + border, border, border};
 }

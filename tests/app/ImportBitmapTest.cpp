@@ -262,9 +262,9 @@ TEST_F(MainWindowTest, TheDialogOfAHugeDeclaredBitmapOpensInsideTheScreen)
 {
     platform::TScreenFit fit; // as the program keeps it
     // A file of a few bytes that declares 3000 × 2500 pixels (an RLE stream that ends at once).
-    testsupport::WriteBytes(dir.File("huge.bmp"),
-                            bmpfiles::Build({.Width = 3000, .Height = 2500, .Bits = 8, .Compression = 1,
-                                             .Palette = {0xFF0000}, .Pixels = {0, 1}, .ColoursUsed = 1}));
+    const bmpfiles::Spec huge{.Width = 3000, .Height = 2500, .Bits = 8, .Compression = 1,
+                              .Palette = {0xFF0000}, .Pixels = {0, 1}, .ColoursUsed = 1};
+    testsupport::WriteBytes(dir.File("huge.bmp"), bmpfiles::Build(huge));
     dialogs.Choose(dir.File("huge.bmp"), 3);
     QRect area, frame, import, cancel;
     int scrollX = 0, scrollY = 0;

@@ -54,7 +54,8 @@ inline QImage Rendered(QWidget& widget)
 //! whatever its scale factor): what a text drawn whole into a picture covers.
 inline QRect InkOf(const QFont& font, const QString& text)
 {
-    QImage image(40 + 4 * font.pixelSize() * int(text.size()), 4 * font.pixelSize(), QImage::Format_RGB32);
+    const int size = font.pixelSize();
+    QImage image(40 + 4 * size * int(text.size()), 4 * size, QImage::Format_RGB32);
     image.fill(Qt::white);
     {
         QPainter painter(&image);

@@ -751,7 +751,8 @@ TEST_F(View2DTest, SavedAndCopiedPicturesShowTheWholeView)
     data->Header.FormatVersion = 1;
     data->Header.Width = 64;
     data->Header.Height = 48;
-    AddChannel(*data, 0, 64, 48, [](int r, int c) { return (r / 8 + c / 8) % 2 ? 4000 + 40 * r : 10 * c; });
+    AddChannel(*data, 0, 64, 48,
+               [](int r, int c) { return (r / 8 + c / 8) % 2 ? 4000 + 40 * r : 10 * c; });
     auto step = MakeStep(std::move(data));
     step->ShowChannelView(0);
     TView2DForm* view = ViewOf(*step, 0);

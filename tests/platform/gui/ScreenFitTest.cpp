@@ -13,7 +13,10 @@ using namespace platform;
 
 namespace {
 
-QRect Available() { return QGuiApplication::primaryScreen()->availableGeometry(); }
+QRect Available()
+{
+    return QGuiApplication::primaryScreen()->availableGeometry();
+}
 
 // Shows a dialog of the given size and place with the application's fit in force and gives
 // back where its frame opened and whether its button lies wholly in sight.
@@ -50,14 +53,16 @@ TEST(ScreenFit, NoWindowOpensLargerThanTheAvailableArea)
     const Case cases[] = {
         {"wider and taller than the screen", {area.left() + 10, area.top() + 10, 8354, 8229}},
         {"taller only", {area.left() + 20, area.top() + 30, 300, area.height() * 2}},
-        {"fits but hangs past the bottom-right", {area.right() - 100, area.bottom() - 50, 300, 200}},
+        {"fits but hangs past the bottom-right",
+         {area.right() - 100, area.bottom() - 50, 300, 200}},
         {"left of and above the area", {area.left() - 400, area.top() - 400, 300, 200}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const Opened opened = Open(c.geometry);
-        EXPECT_TRUE(area.contains(opened.frame)) << opened.frame.x() << "," << opened.frame.y() << " "
-                                                 << opened.frame.width() << "x" << opened.frame.height();
+        EXPECT_TRUE(area.contains(opened.frame))
+            << opened.frame.x() << "," << opened.frame.y() << " " << opened.frame.width() << "x"
+            << opened.frame.height();
         EXPECT_TRUE(opened.buttonInSight);
     }
 }
@@ -74,7 +79,8 @@ TEST(ScreenFit, AWindowKeepsItsLeastSize)
 {
     const QRect area = Available();
     const QSize least(area.width() + 100, 50);
-    const Opened opened = Open({area.left(), area.top(), area.width() + 300, area.height() + 300}, least);
+    const Opened opened =
+        Open({area.left(), area.top(), area.width() + 300, area.height() + 300}, least);
     EXPECT_EQ(opened.geometry.width(), least.width());
     EXPECT_LT(opened.frame.bottom(), area.bottom() + 1);
 }
