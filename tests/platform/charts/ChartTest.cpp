@@ -13,6 +13,7 @@
 #include <limits>
 
 #include "platform/charts/Chart.h"
+#include "support/ScaledPictures.h"
 #include "support/TestSupport.h"
 #include "support/WholeReplacement.h"
 
@@ -373,4 +374,31 @@ TEST(Chart, TellsItsLeastSizeBeforeItIsFirstShown)
     EXPECT_GE(before.width(), chart->minimumSize().width());
     EXPECT_GE(before.height(), chart->minimumSize().height());
     EXPECT_GT(before.height(), 100);
+}
+
+// Also run at QT_SCALE_FACTOR=1.5 (platform_charts_tests_AtScale1.5): the saved picture shows
+// all of what the chart shows, in the chart's proportions.
+TEST(Chart, SavedPictureShowsTheWholeView)
+{
+    testsupport::ScratchDir dir;
+    TChart chart;
+    chart.resize(320, 240);
+    chart.SetColor(QColor(0, 0, 255));
+    chart.SetBackColor(QColor(255, 255, 0));
+    chart.BottomAxis().SetTitle("Frequency");
+    chart.LeftAxis().SetTitle("Amplitude");
+    auto& series = chart.AddSeries(TSeriesKind::Line, "series");
+    for (int i = 0; i <= 20; ++i)
+        series.AddXY(i, (i * i) % 7);
+    chart.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&chart, 5000));
+    EXPECT_DOUBLE_EQ(chart.devicePixelRatioF(), testsupport::StartScaleFactor());
+    const std::string path = dir.File("chart.bmp");
+    ASSERT_TRUE(chart.SaveToBitmapFile(QString::fromStdString(path)));
+    QApplication::processEvents();
+    const QImage shown = testsupport::Rendered(chart);
+    const QImage saved(QString::fromStdString(path));
+    ASSERT_FALSE(saved.isNull());
+    EXPECT_NEAR(double(saved.width()) / saved.height(), 320.0 / 240, 0.01);
+    EXPECT_LT(testsupport::MeanDifference(saved, shown), 12);
 }
