@@ -5,13 +5,17 @@
 // socket, with a request of its own (`HandOverFiles`), and ends.
 
 #include <QByteArray>
+#include <QDeadlineTimer>
 #include <QObject>
 #include <QString>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 class QLocalServer;
+class QLocalSocket;
+class QTimer;
 
 //! How far the bytes a client has written so far make a request.
 enum class TOpenRequestState {
@@ -19,6 +23,30 @@ enum class TOpenRequestState {
     Request,     //!< "0x83F0", with white space around it
     Files,       //!< a whole files request: its header and its list of names
     Refused,     //!< anything else
+};
+
+//! Judges a client's bytes as they arrive, each byte once: the judgement of all the bytes
+//! so far, as `JudgeOpenRequest` gives it. A files request takes absolute names only.
+class TOpenRequestReader {
+public:
+    //! The judgement once `bytes` have come after those before.
+    TOpenRequestState Add(const char* bytes, qsizetype size);
+    TOpenRequestState Add(const QByteArray& bytes) { return Add(bytes.constData(), bytes.size()); }
+    //! The judgement once the client has gone and nothing more will come.
+    TOpenRequestState End();
+    //! The names of a whole files request, in order.
+    const std::vector<std::string>& Names() const { return names_; }
+
+private:
+    TOpenRequestState AddNames(const char* bytes, qsizetype size);
+
+    TOpenRequestState state_ = TOpenRequestState::Incomplete;
+    QByteArray start_;     //!< the bytes so far until they make the files request's header
+    bool files_ = false;   //!< the header has come: names follow
+    qsizetype size_ = 0;   //!< bytes of the files request so far
+    bool listEnded_ = false;
+    std::string name_;     //!< the name coming in
+    std::vector<std::string> names_;
 };
 
 //! Judges the bytes a client has written so far; `closed` when the client has gone and
@@ -33,26 +61,57 @@ TOpenRequestState JudgeOpenRequest(const QByteArray& received, bool closed,
 QByteArray FilesRequest(const std::vector<std::string>& names);
 inline constexpr char FilesTakenReply[] = "taken\n";
 
+//! How long a client may take and how many are served at once.
+struct TOpenRequestLimits {
+    int Milliseconds = 10000;  //!< from the connection's acceptance to its whole request
+    int Connections = 16;      //!< connections served at once
+    //! Connections taken from the system beyond those, waiting: the limit of Qt's queue,
+    //! which takes up to two more.
+    int Waiting = 4;
+};
+
 //! Listens for open requests and calls `onRequest` once for each client that writes
 //! "0x83F0", and `onFiles` with the names of each files request, however the requests are
-//! cut into pieces on their way. Without `onFiles` a files request is refused.
+//! cut into pieces on their way. Without `onFiles` a files request is refused. A client
+//! whose request is not whole by the deadline is cut off; past the connections served at
+//! once, the others wait their turn in the system's queue.
 class TOpenRequestServer : public QObject {
 public:
     using FilesHandler = std::function<void(const std::vector<std::string>&)>;
     TOpenRequestServer(QObject* parent, std::function<void()> onRequest, FilesHandler onFiles = {});
+    ~TOpenRequestServer() override;
 
-    //! Starts listening under `name`. A socket of that name that accepts a connection
-    //! belongs to a running program and is left alone (false: this one does not listen);
-    //! one that refuses connections was left by a run that ended abnormally and is removed.
+    //! Starts listening under `name` (empty: no socket can be had, and this one does not
+    //! listen). A socket of that name that accepts a connection belongs to a running
+    //! program and is left alone (false: this one does not listen); one that refuses
+    //! connections was left by a run that ended abnormally and is removed.
     bool Listen(const QString& name);
     bool IsListening() const;
+    void SetLimits(const TOpenRequestLimits& limits);
+    //! Connections being served now.
+    int Connections() const { return int(connections_.size()); }
+    //! Connections finished with so far: answered, refused, cut off or turned away.
+    int Finished() const { return finished_; }
 
 private:
+    struct TConnection {
+        QLocalSocket* Socket;
+        QDeadlineTimer Deadline;     //!< for its whole request
+        std::shared_ptr<bool> Done;  //!< answered, refused or cut off
+    };
+
     void Accept();
+    void Serve(QLocalSocket* socket);
+    void CutOffLateClients();
 
     QLocalServer* server_;
+    QTimer* sweep_;
     std::function<void()> onRequest_;
     FilesHandler onFiles_;
+    TOpenRequestLimits limits_;
+    std::vector<TConnection> connections_;  //!< being served
+    int finished_ = 0;
+    bool closing_ = false;
 };
 
 //! Hands `names` to the program listening on the socket `socketName` and waits at most
@@ -61,6 +120,6 @@ private:
 bool HandOverFiles(const QString& socketName, const std::vector<std::string>& names, int milliseconds);
 
 //! The files that a command line names: every argument after the program's own name (Qt
-//! has taken out the options that are its own), a relative name taken against `folder`.
-//! Empty arguments name nothing.
+//! has taken out the options that are its own), a relative name taken against `folder`,
+//! each cleaned of "." and ".." parts and doubled slashes. Empty arguments name nothing.
 std::vector<std::string> CommandLineFiles(int argc, const char* const* argv, const std::string& folder);

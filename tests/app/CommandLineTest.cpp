@@ -10,6 +10,7 @@
 #include <QProcess>
 #include <QTest>
 
+#include <filesystem>
 #include <future>
 #include <string>
 #include <vector>
@@ -64,8 +65,11 @@ TEST(CommandLine, NamesAreTakenAgainstTheStartFolder)
 {
     const char* argv[] = {"Morvane", "scan.spm", "/data/b.afm", "", "../up.spm", "sub/c d.bmp"};
     EXPECT_EQ(CommandLineFiles(6, argv, "/home/u"),
-              (std::vector<std::string>{"/home/u/scan.spm", "/data/b.afm", "/home/u/../up.spm", "/home/u/sub/c d.bmp"}));
+              (std::vector<std::string>{"/home/u/scan.spm", "/data/b.afm", "/home/up.spm", "/home/u/sub/c d.bmp"}));
     EXPECT_EQ(CommandLineFiles(2, argv, "/"), std::vector<std::string>{"/scan.spm"});
+    const char* unclean[] = {"Morvane", "./a/../../scans//scan.spm", "/data/./x/../b.afm", "../../../../c.spm"};
+    EXPECT_EQ(CommandLineFiles(4, unclean, "/home/u/"),
+              (std::vector<std::string>{"/home/scans/scan.spm", "/data/b.afm", "/c.spm"}));
     EXPECT_EQ(CommandLineFiles(2, argv, ""), std::vector<std::string>{"scan.spm"});  // no folder known
     EXPECT_TRUE(CommandLineFiles(1, argv, "/home/u").empty());
 }
@@ -92,6 +96,8 @@ TEST(OpenRequest, AFilesRequestIsCompleteOnceItsListHasEnded)
         header + "a" + QByteArray(2, '\0') + "b" + QByteArray(2, '\0'),
         header + QByteArray(4 << 20, 'x') + QByteArray(2, '\0'),  // beyond any start's
         " " + request,                               // the header stands first
+        FilesRequest({"scan.spm"}),                  // names of no folder in particular
+        FilesRequest({"/a/scan.spm", "../b.spm"}),
     };
     for (const QByteArray& bytes : refused)
         EXPECT_EQ(JudgeOpenRequest(bytes, false), TOpenRequestState::Refused) << bytes.left(40).toStdString();
@@ -218,13 +224,17 @@ TEST_F(MainWindowTest, AFilesRequestInPiecesIsAnsweredAndOpened)
     EXPECT_EQ(Items(main->cbObjectFile), (std::vector<std::string>{"a.spm", "b.spm"}));
 
     // A client that has gone before the answer has taken its names back.
+    auto* server = dynamic_cast<TOpenRequestServer*>(main->findChild<QObject*>("openRequestServer"));
+    ASSERT_TRUE(server);
+    const int finished = server->Finished();
     QLocalSocket gone;
     gone.connectToServer(RequestSocket());
     ASSERT_TRUE(gone.waitForConnected(2000));
     gone.write(FilesRequest({a}));
     gone.flush();
     gone.abort();
-    QTest::qWait(200);
+    ASSERT_TRUE(WaitFor([&] { return server->Finished() > finished; }));
+    QApplication::processEvents();  // what the request would have queued
     EXPECT_EQ(main->cbObjectFile->count(), 2);
 }
 
@@ -249,3 +259,4 @@ TEST_F(MainWindowTest, ASecondStartHandsItsFilesToTheRunningProgramAndEnds)
     EXPECT_EQ(main->CurrentFile->Path, b);
     EXPECT_TRUE(messages.Texts().empty());
 }
+
