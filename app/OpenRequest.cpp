@@ -3,14 +3,20 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QTimer>
 #include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <memory>
 #include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -50,17 +56,58 @@ bool ClientHasGone(const QLocalSocket& socket)
     return ::recv(int(socket.socketDescriptor()), &byte, 1, MSG_PEEK | MSG_DONTWAIT) == 0;
 }
 
+// True when the process at the other end of the connected `socket` runs as this user.
+bool PeerIsThisUser(const QLocalSocket& socket)
+{
+    ucred peer{};
+    socklen_t size = sizeof peer;
+    return ::getsockopt(int(socket.socketDescriptor()), SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0 &&
+           size == sizeof peer && peer.uid == ::geteuid();
+}
+
 // Milliseconds that a running program gets to accept the probe of its socket.
 constexpr int ProbeMilliseconds = 1000;
 
-// True when a program answers on the socket `name`.
-bool SocketAnswers(const QString& name)
+enum class TProbe { Nobody, ThisUser, OtherUser };
+
+// Who answers on the socket `name`.
+TProbe ProbeSocket(const QString& name)
 {
     QLocalSocket probe;
     probe.connectToServer(name);
-    const bool answered = probe.waitForConnected(ProbeMilliseconds);
+    if (!probe.waitForConnected(ProbeMilliseconds))
+        return TProbe::Nobody;
+    const bool ours = PeerIsThisUser(probe);
     probe.abort();
-    return answered;
+    return ours ? TProbe::ThisUser : TProbe::OtherUser;
+}
+
+// True when `path` is a folder of this user's that admits nobody else; `close` takes the
+// others' rights away from such a folder of the user's that has them.
+bool PrivateFolder(const std::string& path, bool followLink, bool close)
+{
+    struct stat st {};
+    if ((followLink ? ::stat(path.c_str(), &st) : ::lstat(path.c_str(), &st)) != 0)
+        return false;
+    if (!S_ISDIR(st.st_mode) || st.st_uid != ::geteuid())
+        return false;
+    if ((st.st_mode & 077) == 0)
+        return true;
+    return close && ::chmod(path.c_str(), 0700) == 0 && ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) &&
+           st.st_uid == ::geteuid() && (st.st_mode & 077) == 0;
+}
+
+// The display named by Qt's "-display" option at start.
+std::string& DisplayOption()
+{
+    static std::string option;
+    return option;
+}
+
+std::string Environment(const char* name)
+{
+    const char* value = std::getenv(name);
+    return value ? value : "";
 }
 
 }  // namespace
@@ -146,6 +193,7 @@ TOpenRequestServer::TOpenRequestServer(QObject* parent, std::function<void()> on
     // One timer looks at the deadlines of all connections while there are any.
     sweep_ = new QTimer(this);
     connect(sweep_, &QTimer::timeout, this, &TOpenRequestServer::CutOffLateClients);
+    server_->setSocketOptions(QLocalServer::UserAccessOption);
     server_->setMaxPendingConnections(limits_.Waiting);
     connect(server_, &QLocalServer::newConnection, this, &TOpenRequestServer::Accept);
 }
@@ -165,9 +213,9 @@ bool TOpenRequestServer::Listen(const QString& name)
     // No program can answer where no socket lies: a name without a folder stands for a
     // socket in the folder for temporary files.
     const QString path = name.startsWith(u'/') ? name : QDir::cleanPath(QDir::tempPath()) + u'/' + name;
-    if (QFileInfo::exists(path) && SocketAnswers(name))
+    if (QFileInfo::exists(path) && ProbeSocket(name) == TProbe::ThisUser)
         return false;
-    QLocalServer::removeServer(name);  // refuses connections: nobody listens there any more
+    QLocalServer::removeServer(name);  // nobody of ours listens there any more
     return server_->listen(name);
 }
 
@@ -191,6 +239,12 @@ void TOpenRequestServer::Accept()
 
 void TOpenRequestServer::Serve(QLocalSocket* socket)
 {
+    if (!PeerIsThisUser(*socket)) {
+        ++finished_;
+        socket->abort();
+        socket->deleteLater();
+        return;
+    }
     // What this client has written so far, and whether its request has been answered.
     auto reader = std::make_shared<TOpenRequestReader>();
     auto done = std::make_shared<bool>(false);
@@ -253,6 +307,11 @@ bool HandOverFiles(const QString& socketName, const std::vector<std::string>& na
     socket.connectToServer(socketName);
     if (!socket.waitForConnected(Remaining(deadline)))
         return false;
+    if (!PeerIsThisUser(socket)) {
+        // Not a program of this user's: it gets not a byte of the names.
+        socket.abort();
+        return false;
+    }
     socket.write(FilesRequest(names));
     while (socket.bytesToWrite() > 0)
         if (!socket.waitForBytesWritten(Remaining(deadline)))
@@ -284,4 +343,54 @@ std::vector<std::string> CommandLineFiles(int argc, const char* const* argv, con
     return files;
 }
 
+void NoteDisplayOption(int argc, const char* const* argv)
+{
+    for (int i = 1; i + 1 < argc; ++i)
+        if (argv[i] && argv[i + 1] && (std::strcmp(argv[i], "-display") == 0 || std::strcmp(argv[i], "--display") == 0))
+            DisplayOption() = argv[i + 1];
+}
 
+std::string OpenRequestDisplay(const std::string& platform, const std::string& displayOption,
+                               const std::string& x11Display, const std::string& waylandDisplay)
+{
+    std::string display = platform;
+    if (platform == "xcb") {
+        std::string x11 = displayOption.empty() ? x11Display : displayOption;
+        // host:number.screen: the screens of one display are one display.
+        if (const auto colon = x11.rfind(':'); colon != std::string::npos)
+            if (const auto dot = x11.find('.', colon); dot != std::string::npos)
+                x11.erase(dot);
+        display += '-' + x11;
+    } else if (platform == "wayland") {
+        display += '-' + (waylandDisplay.empty() ? std::string("wayland-0") : waylandDisplay);
+    }
+    for (char& c : display)
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '.' && c != '-' && c != '_' && c != ':')
+            c = '_';
+    return display;
+}
+
+std::string OpenRequestFolder(const char* runtimeFolder, const std::string& tempFolder)
+{
+    if (runtimeFolder && runtimeFolder[0] == '/' && PrivateFolder(runtimeFolder, true, false))
+        return runtimeFolder;
+    if (tempFolder.empty() || tempFolder.front() != '/')
+        return {};
+    const std::string own = tempFolder + (tempFolder.back() == '/' ? "" : "/") + "morvane-" + std::to_string(::geteuid());
+    if (::mkdir(own.c_str(), 0700) != 0 && errno != EEXIST)
+        return {};
+    return PrivateFolder(own, false, true) ? own : std::string();
+}
+
+std::string OpenRequestSocketPath()
+{
+    const std::string folder = OpenRequestFolder(std::getenv("XDG_RUNTIME_DIR"), QDir::tempPath().toStdString());
+    if (folder.empty())
+        return {};
+    std::string name = Environment("MORVANE_OPEN_REQUEST_SOCKET");
+    if (name.empty() || name.find('/') != std::string::npos)
+        name = "morvane-open-request";
+    return folder + '/' + name + '-' +
+           OpenRequestDisplay(QGuiApplication::platformName().toStdString(), DisplayOption(), Environment("DISPLAY"),
+                              Environment("WAYLAND_DISPLAY"));
+}

@@ -260,3 +260,25 @@ TEST_F(MainWindowTest, ASecondStartHandsItsFilesToTheRunningProgramAndEnds)
     EXPECT_TRUE(messages.Texts().empty());
 }
 
+// A start on another display keeps its files: it opens them itself, where it is seen, and
+// listens for the requests of its own display.
+TEST_F(MainWindowTest, AStartOnAnotherDisplayKeepsItsFiles)
+{
+    const std::string a = WriteScan(dir, "a.spm", 1);
+    const std::string ours = FileOpenRequestSocketName();
+    ASSERT_FALSE(ours.empty());
+    const std::string theirs = ours.substr(0, ours.rfind('-') + 1) + "minimal";
+    ASSERT_NE(theirs, ours);
+    QProcess other;
+    other.start(MORVANE_PROGRAM, {"-platform", "minimal", QString::fromStdString(a)});
+    ASSERT_TRUE(other.waitForStarted(10000));
+    const bool listening = WaitFor([&] { return other.state() == QProcess::NotRunning || std::filesystem::exists(theirs); });
+    const bool ended = other.state() == QProcess::NotRunning;
+    other.kill();
+    other.waitForFinished(10000);
+    std::filesystem::remove(theirs);
+    EXPECT_TRUE(listening);
+    EXPECT_FALSE(ended) << "the start handed its files over and ended";
+    QApplication::processEvents();
+    EXPECT_EQ(main->cbObjectFile->count(), 0);
+}

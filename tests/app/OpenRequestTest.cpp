@@ -91,6 +91,15 @@ int OpenDescriptors()
     return int(std::distance(std::filesystem::directory_iterator("/proc/self/fd"), std::filesystem::directory_iterator{}));
 }
 
+mode_t Mode(const std::string& path)
+{
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
+// The user "nobody", whom a test run as root lends to the helper program.
+const passwd* AnotherUser() { return ::geteuid() == 0 ? ::getpwnam("nobody") : nullptr; }
+
 }  // namespace
 
 TEST(OpenRequest, ARequestIsCompleteOnceItsTextHasArrived)
@@ -171,6 +180,112 @@ TEST(OpenRequest, ARequestReadInPiecesIsJudgedAsAWhole)
                 state = bytes.Add(&c, 1);
             EXPECT_EQ(closed ? bytes.End() : state, expected) << request.toStdString() << " byte by byte";
         }
+}
+
+TEST(OpenRequest, TheSocketNamesTheDisplay)
+{
+    struct Case {
+        const char *platform, *option, *x11, *wayland, *display;
+    };
+    const Case cases[] = {
+        {"xcb", "", ":57", "", "xcb-:57"},
+        {"xcb", "", ":57.1", "", "xcb-:57"},  // a screen of the same display
+        {"xcb", ":56", ":57", "", "xcb-:56"},  // Qt's option wins
+        {"xcb", "", "host.lan:10.0", "", "xcb-host.lan:10"},
+        {"xcb", "", "/tmp/x/org.x:0", "", "xcb-_tmp_x_org.x:0"},
+        {"wayland", "", ":57", "", "wayland-wayland-0"},
+        {"wayland", "", "", "/run/w-1", "wayland-_run_w-1"},
+        {"offscreen", "", ":57", "wayland-1", "offscreen"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(OpenRequestDisplay(c.platform, c.option, c.x11, c.wayland), c.display) << c.x11 << c.wayland;
+}
+
+// The socket lies where only its user can reach it: the runtime folder where it is the
+// user's alone, else a folder of the user's own in the temporary folder.
+TEST(OpenRequest, TheSocketLiesInAFolderOfTheUsersOwn)
+{
+    testsupport::ScratchDir dir;
+    const std::string runtime = dir.File("runtime"), temp = dir.File("tmp");
+    ASSERT_EQ(::mkdir(runtime.c_str(), 0700), 0);
+    ASSERT_EQ(::mkdir(temp.c_str(), 01777), 0);
+    ASSERT_EQ(::chmod(temp.c_str(), 01777), 0);
+    const std::string own = temp + "/morvane-" + std::to_string(::geteuid());
+    EXPECT_EQ(OpenRequestFolder(runtime.c_str(), temp), runtime);
+    EXPECT_FALSE(std::filesystem::exists(own));
+    ASSERT_EQ(::chmod(runtime.c_str(), 0755), 0);  // others may look in: not the user's alone
+    for (const char* other : {runtime.c_str(), static_cast<const char*>(nullptr), "runtime", ""}) {
+        EXPECT_EQ(OpenRequestFolder(other, temp), own) << (other ? other : "unset");
+        EXPECT_EQ(Mode(own), 0700u);
+    }
+    ASSERT_EQ(::chmod(own.c_str(), 0777), 0);  // the user's own, opened: closed again
+    EXPECT_EQ(OpenRequestFolder(nullptr, temp), own);
+    EXPECT_EQ(Mode(own), 0700u);
+
+    // Anything else under that name may be another's: no socket then.
+    std::filesystem::remove(own);
+    const std::string elsewhere = dir.File("elsewhere");
+    ASSERT_EQ(::mkdir(elsewhere.c_str(), 0700), 0);
+    ASSERT_EQ(::symlink(elsewhere.c_str(), own.c_str()), 0);
+    EXPECT_EQ(OpenRequestFolder(nullptr, temp), "");
+    std::filesystem::remove(own);
+    testsupport::WriteBytes(own, {1});
+    EXPECT_EQ(OpenRequestFolder(nullptr, temp), "");
+    EXPECT_EQ(OpenRequestFolder(nullptr, "tmp"), "");
+    std::filesystem::remove(own);
+    if (const passwd* other = AnotherUser()) {
+        ASSERT_EQ(::mkdir(own.c_str(), 0700), 0);
+        ASSERT_EQ(::chown(own.c_str(), other->pw_uid, other->pw_gid), 0);
+        EXPECT_EQ(OpenRequestFolder(nullptr, temp), "");
+        ASSERT_EQ(::chown(runtime.c_str(), other->pw_uid, other->pw_gid), 0);
+        ASSERT_EQ(::chmod(runtime.c_str(), 0700), 0);
+        EXPECT_EQ(OpenRequestFolder(runtime.c_str(), temp), "");
+    }
+}
+
+// A start hands no name to a listener of another user, and the program hears no request
+// from another user's process and takes over a socket that another user answers on.
+TEST(OpenRequest, AnotherUsersProcessIsNeitherHandedNamesNorHeard)
+{
+    if (!AnotherUser())
+        GTEST_SKIP() << "only a test run as root can make a process of another user";
+    testsupport::ScratchDir dir;
+    const std::string open = dir.File("open");  // a folder that every user may write in
+    ASSERT_EQ(::mkdir(open.c_str(), 0777), 0);
+    ASSERT_EQ(::chmod(open.c_str(), 0777), 0);
+    ASSERT_EQ(::chmod(dir.Path().c_str(), 0755), 0);
+
+    const std::string theirs = open + "/theirs";
+    {
+        testsupport::HelperProcess listener({"peer-listen", theirs});
+        ASSERT_TRUE(listener.Started());
+        ASSERT_EQ(listener.ReadLine(), "listening");
+        EXPECT_FALSE(HandOverFiles(QString::fromStdString(theirs), {"/home/u/secret.spm"}, 2000));
+        EXPECT_EQ(listener.ReadLine(), "received 0");
+    }
+
+    const std::string taken = open + "/taken";
+    testsupport::HelperProcess squatter({"peer-listen", taken});
+    ASSERT_TRUE(squatter.Started());
+    ASSERT_EQ(squatter.ReadLine(), "listening");
+    int requests = 0;
+    std::vector<std::vector<std::string>> files;
+    TOpenRequestServer server(nullptr, [&] { ++requests; }, [&](const std::vector<std::string>& names) { files.push_back(names); });
+    ASSERT_TRUE(server.Listen(QString::fromStdString(taken)));
+    EXPECT_EQ(squatter.ReadLine(), "received 0");
+    SendInPieces(QString::fromStdString(taken), {"0x83F0"});
+    EXPECT_EQ(requests, 1);
+
+    // The socket opened to everybody, as a loose umask leaves it: still only the user's own
+    // requests are heard.
+    EXPECT_EQ(Mode(taken) & 077, 0u);
+    ASSERT_EQ(::chmod(taken.c_str(), 0777), 0);
+    const int finished = server.Finished();
+    testsupport::HelperProcess client({"peer-request", taken});
+    ASSERT_TRUE(client.Started());
+    ASSERT_TRUE(WaitFor([&] { return server.Finished() > finished; }));
+    EXPECT_EQ(client.ReadLine(), "reply: ");
+    EXPECT_TRUE(files.empty());
 }
 
 // Clients that connect and say nothing are cut off at their deadline, and only a few are
