@@ -302,6 +302,8 @@ void TOpenRequestServer::CutOffLateClients()
 
 bool HandOverFiles(const QString& socketName, const std::vector<std::string>& names, int milliseconds)
 {
+    if (socketName.isEmpty())
+        return false;  // no socket of the user's own can be had
     const QDeadlineTimer deadline(milliseconds);
     QLocalSocket socket;
     socket.connectToServer(socketName);
