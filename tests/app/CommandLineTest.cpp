@@ -240,11 +240,14 @@ TEST_F(MainWindowTest, AFilesRequestInPiecesIsAnsweredAndOpened)
 
 TEST_F(MainWindowTest, ASecondStartHandsItsFilesToTheRunningProgramAndEnds)
 {
-    WriteScan(dir, "a.spm", 1);
+    const std::string a = WriteScan(dir, "a.spm", 1);
     const std::string b = WriteScan(dir, "b.spm", 1);
+    // A relative name arrives absolute and cleaned.
+    const std::string folder = std::filesystem::path(dir.Path()).parent_path().filename().string();
     QProcess second;
     second.setWorkingDirectory(QString::fromStdString(dir.Path()));
-    second.start(MORVANE_PROGRAM, {"-platform", "offscreen", "a.spm", QString::fromStdString(b)});
+    second.start(MORVANE_PROGRAM,
+                 {"-platform", "offscreen", QString::fromStdString("./../" + folder + "//a.spm"), QString::fromStdString(b)});
     ASSERT_TRUE(second.waitForStarted(10000));
     const bool ended = WaitFor([&] { return second.state() == QProcess::NotRunning; });
     if (!ended) {
@@ -256,6 +259,7 @@ TEST_F(MainWindowTest, ASecondStartHandsItsFilesToTheRunningProgramAndEnds)
     EXPECT_EQ(second.exitCode(), 0);
     ASSERT_TRUE(WaitFor([&] { return main->cbObjectFile->count() == 2; }));
     EXPECT_EQ(Items(main->cbObjectFile), (std::vector<std::string>{"a.spm", "b.spm"}));
+    EXPECT_EQ(main->Files().front()->Path, a);
     EXPECT_EQ(main->CurrentFile->Path, b);
     EXPECT_TRUE(messages.Texts().empty());
 }
