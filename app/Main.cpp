@@ -58,12 +58,7 @@
 
 TMainForm* MainForm = nullptr;
 
-std::string FileOpenRequestSocketName()
-{
-    if (const char* name = std::getenv("MORVANE_OPEN_REQUEST_SOCKET"); name && *name)
-        return name;
-    return "morvane-open-request-" + std::to_string(::getuid());
-}
+std::string FileOpenRequestSocketName() { return OpenRequestSocketPath(); }
 
 namespace {
 

@@ -239,7 +239,7 @@ extern TMainForm* MainForm;
 //! files", filter index 4, where the lower-cased extension decides).
 int OpenDialogFormat(int filterIndex, const std::string& path);
 
-//! The name of the local socket over which other programs ask the running Morvane to
-//! open the file named in the registry stand-in (MORVANE_OPEN_REQUEST_SOCKET overrides
-//! it). A client connects and writes "0x83F0".
+//! The local socket over which other programs ask the running Morvane to open the file
+//! named in the registry stand-in (`OpenRequestSocketPath`, app/OpenRequest.h). A client
+//! connects and writes "0x83F0".
 std::string FileOpenRequestSocketName();

@@ -22,6 +22,7 @@ constexpr int HandOverMilliseconds = 5000;
 
 int main(int argc, char** argv)
 {
+    NoteDisplayOption(argc, argv);
     TMorvaneApplication app(argc, argv);  // takes Qt's own options out of argv
     platform::InstallQtServices();
     std::error_code error;
