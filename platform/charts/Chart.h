@@ -147,6 +147,15 @@ public:
     //! Draws every pending change now: series points and styles, axes and their ranges.
     void Refresh();
 
+    //! The least size at which every title, value label and legend entry is drawn whole, at
+    //! the chart's fonts and with the axes' ranges as they are now.
+    QSize WholeSize();
+    //! Whether the chart keeps its whole size as its least size (off at creation): it tells
+    //! its layout whenever that size changes, so that no window shrinks the chart until its
+    //! texts are cut.
+    bool KeepsTextsWhole() const { return keepWhole_; }
+    void SetKeepsTextsWhole(bool keep);
+
     //! The chart's own least size, with its titles, axes and legend at their fonts: known
     //! before the view is first shown (the view takes it as its least size only when it is
     //! first resized), so that a layout or a form sized before then leaves it its room.
@@ -188,6 +197,8 @@ private:
     void Settle();
     void PlotAreaChanged(const QRectF& area);
     QRectF PlotAreaF();
+    //! Keeps the chart's least size at its whole size when what decides it has changed.
+    void KeepWhole();
 
     std::array<std::unique_ptr<TChartAxis>, 4> axes_;
     std::vector<std::unique_ptr<TSeriesEntry>> series_;
@@ -209,6 +220,13 @@ private:
     bool dirty_ = false;
     bool refreshQueued_ = false;
     bool refreshing_ = false;
+    // While the chart is laid out at a trial size to measure the room around its plot, its
+    // background picture and overlays stay as they are.
+    bool measuring_ = false;
+    // What the whole size was last measured from, and that size.
+    bool keepWhole_ = false;
+    QString wholeKey_;
+    QSize whole_;
 };
 
 } // namespace charts

@@ -8,11 +8,14 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QValueAxis>
+#include <QVBoxLayout>
+#include <QDeadlineTimer>
 #include <cstring>
 #include <sys/stat.h>
 #include <limits>
 
 #include "platform/charts/Chart.h"
+#include "support/ChartTexts.h"
 #include "support/TestSupport.h"
 #include "support/WholeReplacement.h"
 
@@ -373,4 +376,46 @@ TEST(Chart, TellsItsLeastSizeBeforeItIsFirstShown)
     EXPECT_GE(before.width(), chart->minimumSize().width());
     EXPECT_GE(before.height(), chart->minimumSize().height());
     EXPECT_GT(before.height(), 100);
+}
+
+// A chart that keeps its texts whole, in a layout of a window made far too small for them: at
+// each range its labels, axis titles, title and legend are drawn whole, the window growing
+// as the labels grow.
+TEST(Chart, KeepsEveryTextWholeInASmallWindow)
+{
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* chart = new TChart;
+    layout->addWidget(chart);
+    chart->SetKeepsTextsWhole(true);
+    chart->SetTitle("coefficient correlations of X scan");
+    chart->LeftAxis().SetTitle("Frequency resonance (FR), kHz");
+    chart->RightAxis().SetTitle("Quality (Q)");
+    chart->BottomAxis().SetTitle("Distance, nm");
+    auto& left = chart->AddSeries(TSeriesKind::Line, "FR");
+    auto& right = chart->AddSeries(TSeriesKind::Line, "Q");
+    right.SetVerticalAxis(TAxisKind::Right);
+    window.resize(120, 90);
+    window.show();
+    const struct {
+        double Low, High;
+    } ranges[] = {{0, 1}, {-30, -29.8}, {0, 1234567.5}, {-0.001, 0.001}};
+    for (const auto& r : ranges) {
+        left.Clear();
+        right.Clear();
+        for (double x : {r.Low, r.High}) {
+            left.AddXY(x, x);
+            right.AddXY(x, -x);
+        }
+        std::vector<std::string> faults;
+        const QDeadlineTimer deadline(2000);
+        do {
+            QApplication::processEvents();
+            faults = testsupport::ChartTextFaults(window);
+        } while (!faults.empty() && !deadline.hasExpired());
+        std::string lines;
+        for (const std::string& f : faults)
+            lines += f + "\n";
+        EXPECT_TRUE(faults.empty()) << r.Low << ".." << r.High << ":\n" << lines;
+    }
 }
