@@ -1,6 +1,7 @@
 // Kwt's analysis window, opened as a start opens it in the workspace, at the desktop's font
-// and at one half as large again: every text is whole and no two controls lie over each
-// other.
+// and at one half as large again: every text, of the controls and of the charts, is whole, no
+// two controls lie over each other, and the window lies inside the workspace (its charts
+// scroll where it cannot hold them).
 
 #include <gtest/gtest.h>
 
@@ -13,6 +14,7 @@
 #include "plugins/kwt/Kwt.h"
 #include "support/ApplicationFont.h"
 #include "support/TextFit.h"
+#include "support/ChartTexts.h"
 
 class KwtTexts : public ::testing::TestWithParam<double> {};
 
@@ -30,8 +32,18 @@ TEST_P(KwtTexts, TheAnalysisWindowKeepsItsTextsWholeAndItsControlsApart)
     QApplication::processEvents();
     const auto* window = qobject_cast<kwt::TFKWTAnalysis*>(workspace->subWindowList()[0]->widget());
     ASSERT_TRUE(window);
-    const auto faults = testsupport::TextFitFaults(*window);
+    auto faults = testsupport::TextFitFaults(*window);
+    const QWidget* charts = window->findChild<QWidget*>("ChartsPanel");
+    ASSERT_TRUE(charts);
+    for (const std::string& f : testsupport::TextFitFaults(*charts))
+        faults.push_back(f);
+    for (const std::string& f : testsupport::ChartTextFaults(*window))
+        faults.push_back(f);
     EXPECT_TRUE(faults.empty()) << testsupport::Lines(faults);
+    const QMdiSubWindow* child = workspace->subWindowList()[0];
+    EXPECT_TRUE(workspace->viewport()->rect().contains(child->geometry()))
+        << child->width() << "×" << child->height() << " in a workspace of "
+        << workspace->viewport()->width() << "×" << workspace->viewport()->height();
     kwt::StopPlugIn();
 }
 
