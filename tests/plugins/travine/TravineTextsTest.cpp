@@ -1,10 +1,12 @@
 // Travine's window, run as the plug-in runs it, at the desktop's font and at one half as large
-// again: every text is whole and no two controls lie over each other, as it opens and with
-// the corrected images and their coefficients drawn.
+// again: every text, of the controls and of the charts, is whole and no two controls lie over
+// each other, as it opens and with the corrected images and their coefficients drawn; and the
+// window lies on the screen's available area (it scrolls where it cannot hold its charts).
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QDialog>
 #include <QPushButton>
 
@@ -13,6 +15,26 @@
 #include "plugins/travine/Travine.h"
 #include "support/ApplicationFont.h"
 #include "support/TextFit.h"
+#include "support/ChartTexts.h"
+
+namespace {
+
+std::vector<std::string> Faults(const QWidget& window)
+{
+    auto faults = testsupport::TextFitFaults(window);
+    if (const QWidget* panel = window.findChild<QWidget*>("PMain"))
+        for (const std::string& f : testsupport::TextFitFaults(*panel))
+            faults.push_back(f);
+    else
+        faults.push_back("no panel PMain");
+    for (const std::string& f : testsupport::ChartTextFaults(window))
+        faults.push_back(f);
+    if (const std::string off = testsupport::OffTheScreen(window); !off.empty())
+        faults.push_back(off);
+    return faults;
+}
+
+} // namespace
 
 class TravineTexts : public ::testing::TestWithParam<double> {};
 
@@ -26,12 +48,16 @@ TEST_P(TravineTexts, TheWindowKeepsItsTextsWholeAndItsControlsApart)
     dialogs.Then([&](QDialog& window) {
         window.show();
         QApplication::processEvents();
-        opened = testsupport::TextFitFaults(window);
+        opened = Faults(window);
         auto& form = static_cast<travine::TFMain&>(window);
         form.BBApply->click();
         form.BBCorrCoeffProf->click();
-        QApplication::processEvents();
-        corrected = testsupport::TextFitFaults(window);
+        // The charts' new ranges reach the layouts level by level: a few rounds of events.
+        const QDeadlineTimer deadline(2000);
+        do {
+            QApplication::processEvents();
+            corrected = Faults(window);
+        } while (!corrected.empty() && !deadline.hasExpired());
         return int(QDialog::Rejected);
     });
     EXPECT_EQ(travine::StartPlugIn(&host, 0, 0, 0), 1);
