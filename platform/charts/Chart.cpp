@@ -589,9 +589,9 @@ QSize TChart::WholeSize()
     const QMarginsF around(free.left(), free.top(), large.width() - free.right(),
                            large.height() - free.bottom());
 
-    // The plot's least size: each axis' title along it, and its labels side by side (a
-    // horizontal axis gives each label an equal share of its length, a vertical one its
-    // height) with a line's height between them.
+    // The plot's least size: each axis' title along it with half a line's room at either
+    // end, and its labels side by side (a horizontal axis gives each label an equal share of
+    // its length, a vertical one of its height) with a little room between them.
     double width = 0;
     double height = 0;
     for (const auto& axis : axes_) {
@@ -602,13 +602,13 @@ QSize TChart::WholeSize()
         const QFontMetricsF titles(drawn.titleFont());
         double need = 0;
         if (drawn.isTitleVisible() && !drawn.titleText().isEmpty())
-            need = titles.horizontalAdvance(drawn.titleText()) + 2 * titles.height();
+            need = titles.horizontalAdvance(drawn.titleText()) + titles.height();
         if (drawn.labelsVisible()) {
             const QStringList texts = LabelTexts(drawn);
             double widest = 0;
             for (const QString& text : texts)
                 widest = std::max(widest, labels.horizontalAdvance(text));
-            const double each = axis->Horizontal() ? widest + labels.height() : 2 * labels.height();
+            const double each = axis->Horizontal() ? widest + 0.4 * labels.height() : 1.2 * labels.height();
             need = std::max(need, texts.size() * each);
         }
         double& along = axis->Horizontal() ? width : height;
@@ -617,7 +617,7 @@ QSize TChart::WholeSize()
     double chartWidth = 0;
     if (!c->title().isEmpty()) {
         const QFontMetricsF title(c->titleFont());
-        chartWidth = title.horizontalAdvance(c->title()) + 2 * title.height();
+        chartWidth = title.horizontalAdvance(c->title()) + title.height();
     }
     double chartHeight = 0;
     if (c->legend()->isVisible())
