@@ -667,7 +667,7 @@ QSize TChart::WholeSize()
 void TChart::SetKeepsTextsWhole(bool keep)
 {
     keepWhole_ = keep;
-    wholeKey_.clear();
+    wholeKey_.reset();
     if (!keep && !whole_.isEmpty()) {
         whole_ = QSize();
         setMinimumSize(0, 0);
@@ -680,27 +680,22 @@ void TChart::KeepWhole()
 {
     if (!keepWhole_)
         return;
-    // What the whole size depends on: the axes drawn, their ranges, titles and fonts, the
-    // chart's title and its legend.
-    QString key;
-    for (const auto& axis : axes_) {
-        const QValueAxis& a = *axis->axis_;
-        key += QString("%1 %2 %3 %4 %5 %6 %7 %8|")
-                   .arg(a.isVisible())
-                   .arg(a.min(), 0, 'g', 17)
-                   .arg(a.max(), 0, 'g', 17)
-                   .arg(a.tickCount())
-                   .arg(a.isTitleVisible() ? a.titleText() : QString())
-                   .arg(a.labelsFont().toString(), a.titleFont().toString(), a.labelFormat());
+    TWholeKey key;
+    for (std::size_t i = 0; i < axes_.size(); ++i) {
+        const QValueAxis& a = *axes_[i]->axis_;
+        key.Axes[i] = {a.isVisible(), a.min(), a.max(), a.tickCount(),
+                       a.isTitleVisible() ? a.titleText() : QString(), a.labelFormat(),
+                       a.labelsFont(), a.titleFont()};
     }
-    key += chart()->title() + "|" + chart()->titleFont().toString() + "|";
+    key.Title = chart()->title();
+    key.TitleFont = chart()->titleFont();
     if (chart()->legend()->isVisible())
         for (QLegendMarker* marker : chart()->legend()->markers())
             if (marker->isVisible())
-                key += marker->label() + "|";
-    if (key == wholeKey_)
+                key.Legend << marker->label();
+    if (wholeKey_ == key)
         return;
-    wholeKey_ = key;
+    wholeKey_ = std::move(key);
     const QSize whole = WholeSize();
     if (whole == whole_)
         return;

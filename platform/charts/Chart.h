@@ -14,13 +14,16 @@
 
 #include <QChartView>
 #include <QColor>
+#include <QFont>
 #include <QImage>
 #include <QLineF>
 #include <QPixmap>
 #include <QRegion>
 #include <QString>
+#include <QStringList>
 #include <array>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "platform/charts/ChartSeries.h"
@@ -224,8 +227,28 @@ private:
     // background picture and overlays stay as they are.
     bool measuring_ = false;
     // What the whole size was last measured from, and that size.
+    // What the whole size depends on: the axes drawn, their ranges, titles and fonts, the
+    // chart's title and its legend's entries.
+    struct TWholeKey {
+        struct TAxis {
+            bool Visible = false;
+            double Minimum = 0;
+            double Maximum = 0;
+            int Ticks = 0;
+            QString Title;
+            QString Format;
+            QFont Labels;
+            QFont Titles;
+            bool operator==(const TAxis&) const = default;
+        };
+        std::array<TAxis, 4> Axes;
+        QString Title;
+        QFont TitleFont;
+        QStringList Legend;
+        bool operator==(const TWholeKey&) const = default;
+    };
     bool keepWhole_ = false;
-    QString wholeKey_;
+    std::optional<TWholeKey> wholeKey_;
     QSize whole_;
 };
 

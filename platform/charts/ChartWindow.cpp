@@ -1,5 +1,6 @@
 #include "ChartWindow.h"
 
+#include <QEvent>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QScrollArea>
@@ -15,6 +16,19 @@ namespace {
 class TScrollingArea final : public QScrollArea {
 public:
     explicit TScrollingArea(QWidget* parent) : QScrollArea(parent) {}
+    // A change inside the content (a label's new text) asks the area to lay itself out
+    // again, which redraws both scroll bars: asked only when the content's least size has
+    // changed, since nothing else of the content moves the bars.
+    bool event(QEvent* event) override
+    {
+        if (event->type() == QEvent::LayoutRequest && widget()) {
+            const QSize least = widget()->minimumSizeHint().expandedTo(widget()->minimumSize());
+            if (least == least_)
+                return true;
+            least_ = least;
+        }
+        return QScrollArea::event(event);
+    }
     // The whole content is what the area asks for; the scroll area's own hint caps it at a
     // few dozen lines of text.
     QSize sizeHint() const override
@@ -23,6 +37,9 @@ public:
         return content ? content->minimumSizeHint().expandedTo(content->minimumSize())
                        : QScrollArea::sizeHint();
     }
+
+private:
+    QSize least_;
 };
 
 } // namespace
