@@ -6,8 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QScreen>
 
 #include "KwtFixtures.h"
 #include "plugins/kwt/KWTAnalysis.h"
@@ -44,6 +46,37 @@ TEST_P(KwtTexts, TheAnalysisWindowKeepsItsTextsWholeAndItsControlsApart)
     EXPECT_TRUE(workspace->viewport()->rect().contains(child->geometry()))
         << child->width() << "×" << child->height() << " in a workspace of "
         << workspace->viewport()->width() << "×" << workspace->viewport()->height();
+    kwt::StopPlugIn();
+}
+
+// A main window without a workspace gets the window as one of its own: at a font so large
+// that its charts need more than the screen, it opens on the screen's available area and
+// its charts scroll, every text whole.
+TEST(KwtTexts, AWindowOfItsOwnOpensNoLargerThanTheScreen)
+{
+    const testsupport::ScopedApplicationFont font(testsupport::ScopedApplicationFont::Scaled(2.5));
+    plugintest::FakePlugInHost host;
+    kwttest::Sweeps(host, 40, {20, 5, 39});
+    plugindialogs::TDialogScript dialogs;
+    EXPECT_EQ(kwt::StartPlugIn(&host, 7, 0, 3), 0);
+    auto* window = host.Window.findChild<kwt::TFKWTAnalysis*>();
+    ASSERT_TRUE(window);
+    ASSERT_TRUE(window->isWindow());
+    const QWidget* charts = window->findChild<QWidget*>("ChartsPanel");
+    ASSERT_TRUE(charts);
+    std::vector<std::string> faults;
+    const QDeadlineTimer deadline(2000);
+    do {
+        QApplication::processEvents();
+        faults = testsupport::ChartTextFaults(*window);
+        if (const std::string off = testsupport::OffTheScreen(*window); !off.empty())
+            faults.push_back(off);
+    } while (!faults.empty() && !deadline.hasExpired());
+    EXPECT_TRUE(faults.empty()) << testsupport::Lines(faults);
+    // The charts ask for more than the screen holds: they scroll.
+    const QSize room = window->screen()->availableGeometry().size();
+    EXPECT_TRUE(charts->height() > room.height() || charts->width() > room.width())
+        << charts->width() << "×" << charts->height();
     kwt::StopPlugIn();
 }
 
