@@ -8,9 +8,14 @@
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QDialog>
+#include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
 
 #include "TravineFixtures.h"
+#include "platform/charts/ChartSeries.h"
 #include "plugins/travine/Main.h"
 #include "plugins/travine/Travine.h"
 #include "support/ApplicationFont.h"
@@ -65,6 +70,39 @@ TEST_P(TravineTexts, TheWindowKeepsItsTextsWholeAndItsControlsApart)
     EXPECT_TRUE(opened.empty()) << "as it opens:\n" << testsupport::Lines(opened);
     EXPECT_TRUE(corrected.empty()) << "after Apply and the profiles' correlation:\n"
                                    << testsupport::Lines(corrected);
+}
+
+// At one half as large again the window cannot show everything at once: the user drags the
+// scroll bars to their ends, sees "Profiles correlation" whole and clicks it.
+TEST(TravineTexts, TheProfilesCorrelationCanBeReachedAndClicked)
+{
+    const testsupport::ScopedApplicationFont font(testsupport::ScopedApplicationFont::Scaled(1.5));
+    plugintest::FakePlugInHost host;
+    travinetest::TwoImages(host, 64, 48);
+    plugindialogs::TDialogScript dialogs;
+    dialogs.Then([&](QDialog& window) {
+        window.show();
+        QApplication::processEvents();
+        auto& form = static_cast<travine::TFMain&>(window);
+        auto* area = window.findChild<QScrollArea*>();
+        EXPECT_TRUE(area);
+        if (!area)
+            return int(QDialog::Rejected);
+        for (QScrollBar* bar : {area->horizontalScrollBar(), area->verticalScrollBar()})
+            bar->setValue(bar->maximum());
+        QApplication::processEvents();
+        QPushButton* button = form.BBCorrCoeffProf;
+        const QRect shown(button->mapTo(area->viewport(), QPoint(0, 0)), button->size());
+        EXPECT_TRUE(area->viewport()->rect().contains(shown))
+            << shown.x() << "," << shown.y() << " in " << area->viewport()->width() << "×"
+            << area->viewport()->height();
+        QTest::mouseClick(button, Qt::LeftButton);
+        EXPECT_EQ(form.STStatus->text(), "Status - searching is finished");
+        EXPECT_GT(form.SeriesCorrCoeffX->Count(), 0);
+        return int(QDialog::Rejected);
+    });
+    EXPECT_EQ(travine::StartPlugIn(&host, 0, 0, 0), 1);
+    EXPECT_EQ(dialogs.StepsLeft(), 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Fonts, TravineTexts, ::testing::Values(1.0, 1.5),
