@@ -547,7 +547,11 @@ QSize TChart::minimumSizeHint() const
 {
     // Pending changes of the series and axes first: they decide which axes take room.
     const_cast<TChart*>(this)->Refresh();
-    return chart()->effectiveSizeHint(Qt::MinimumSize).toSize().expandedTo(QChartView::minimumSizeHint()).expandedTo(whole_);
+    return chart()
+        ->effectiveSizeHint(Qt::MinimumSize)
+        .toSize()
+        .expandedTo(QChartView::minimumSizeHint())
+        .expandedTo(whole_);
 }
 
 void TChart::resizeEvent(QResizeEvent* event)
@@ -573,6 +577,7 @@ QSize TChart::WholeSize()
     // The scene grows with the chart laid out large, and the view follows it: both are
     // put back as they were.
     const QSizeF kept = c->size();
+    const QRectF plotArea = c->plotArea();
     const QRectF sceneArea = scene()->sceneRect();
     const int across = horizontalScrollBar()->value();
     const int down = verticalScrollBar()->value();
@@ -608,7 +613,8 @@ QSize TChart::WholeSize()
             double widest = 0;
             for (const QString& text : texts)
                 widest = std::max(widest, labels.horizontalAdvance(text));
-            const double each = axis->Horizontal() ? widest + 0.4 * labels.height() : 1.2 * labels.height();
+            const double each =
+                axis->Horizontal() ? widest + 0.4 * labels.height() : 1.2 * labels.height();
             need = std::max(need, texts.size() * each);
         }
         double& along = axis->Horizontal() ? width : height;
@@ -660,6 +666,10 @@ QSize TChart::WholeSize()
     horizontalScrollBar()->setValue(across);
     verticalScrollBar()->setValue(down);
     measuring_ = false;
+    // A layout that was still to come was made at the chart's own size on the way back: the
+    // background picture and the overlays follow it.
+    if (c->plotArea() != plotArea)
+        PlotAreaChanged(c->plotArea());
     const QMargins frame = contentsMargins();
     return QSize(w + frame.left() + frame.right(), h + frame.top() + frame.bottom());
 }

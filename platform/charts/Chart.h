@@ -226,7 +226,6 @@ private:
     // While the chart is laid out at a trial size to measure the room around its plot, its
     // background picture and overlays stay as they are.
     bool measuring_ = false;
-    // What the whole size was last measured from, and that size.
     // What the whole size depends on: the axes drawn, their ranges, titles and fonts, the
     // chart's title and its legend's entries.
     struct TWholeKey {
@@ -248,6 +247,7 @@ private:
         bool operator==(const TWholeKey&) const = default;
     };
     bool keepWhole_ = false;
+    // What the whole size was last measured from, and that size.
     std::optional<TWholeKey> wholeKey_;
     QSize whole_;
 };

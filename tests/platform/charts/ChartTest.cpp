@@ -419,3 +419,43 @@ TEST(Chart, KeepsEveryTextWholeInASmallWindow)
         EXPECT_TRUE(faults.empty()) << r.Low << ".." << r.High << ":\n" << lines;
     }
 }
+
+// An overlay stays at its values in a chart that keeps its texts whole: measuring the chart
+// moves nothing, and a chart shown too small for its texts grows with its overlay in place.
+TEST(Chart, AnOverlayStaysAtItsValuesInAChartThatKeepsItsTextsWhole)
+{
+    const struct {
+        QSize Size;
+        bool Grows;
+    } cases[] = {{QSize(320, 240), false}, {QSize(160, 120), true}};
+    for (const auto& k : cases) {
+        TChart chart;
+        chart.SetKeepsTextsWhole(true);
+        chart.resize(k.Size);
+        chart.LeftAxis().SetMinMax(0, 1);
+        chart.BottomAxis().SetMinMax(0, 1);
+        chart.LeftAxis().SetGridVisible(false);
+        chart.BottomAxis().SetGridVisible(false);
+        auto& plain = chart.AddSeries(TSeriesKind::FastLine, "plain");
+        plain.SetColor(QColor(0, 0, 255));
+        plain.AddXY(0, 0.5);
+        plain.AddXY(1, 0.5);
+        auto& overlay = chart.AddSeries(TSeriesKind::FastLine, "overlay");
+        overlay.SetColor(QColor(255, 0, 0));
+        overlay.SetLineWidth(2);
+        overlay.SetOverlay(true);
+        overlay.AddXY(0.75, 0);
+        overlay.AddXY(0.75, 1);
+        chart.show();
+        // The changes are drawn, the chart grows, and it is laid out at its new size.
+        for (int round = 0; round < 3; ++round)
+            QApplication::processEvents();
+        EXPECT_EQ(chart.width() > k.Size.width() || chart.height() > k.Size.height(), k.Grows);
+        const QImage image = chart.grab().toImage();
+        for (double y : {0.05, 0.5, 0.95}) {
+            const QPoint at(chart.BottomAxis().CalcPosValue(0.75), chart.LeftAxis().CalcPosValue(y));
+            EXPECT_EQ(image.pixel(at), qRgb(255, 0, 0))
+                << k.Size.width() << "×" << k.Size.height() << " at " << y;
+        }
+    }
+}
