@@ -142,14 +142,14 @@ void Group(std::vector<TPlaced>& placed, bool rows)
         members[i] = {int(i)};
         group[i] = int(i);
     }
-    // Two that one group cannot hold: in a row, two that stand one above the other (they
-    // meet across and share no row); in a column, two side by side.
     // A label wider than its text stands in the columns of its text.
     auto span = [&](std::size_t i) {
         QRect r = placed[i].Design;
         r.setWidth(std::min(r.width(), placed[i].Room));
         return r;
     };
+    // Two that one group cannot hold: in a row, two that stand one above the other (they
+    // meet across and share no row); in a column, two side by side.
     auto across = [&](int i, int j) {
         const QRect a = span(std::size_t(i)), b = span(std::size_t(j));
         return rows ? a.left() <= b.right() && b.left() <= a.right() && !Share(a.top(), a.bottom(), b.top(), b.bottom())
