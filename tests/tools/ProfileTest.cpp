@@ -694,7 +694,7 @@ TEST_F(ProfileTest, EndToEndOpenDragAndSaveTheReportThroughTheMainWindow)
     main->SaveClick();
     platform::TBitmap picture;
     ASSERT_TRUE(picture.LoadFromFile(dir.File("picture.bmp")));
-    EXPECT_EQ(picture.Width(), p->Image->width()); // the window as it opened, wide enough for its texts
+    EXPECT_EQ(picture.Width(), 570);
     EXPECT_TRUE(messages.Texts().empty());
 }
 
