@@ -4,6 +4,10 @@
 //   morvane_test_helper swap FOLDER COUNT
 //       creates COUNT swap files TMP<N>.$$$ in FOLDER, writes to each, prints their paths
 //       one a line and holds them until its input ends; then it ends without deleting them.
+//   morvane_test_helper create FOLDER unnamed|named
+//       creates one swap file TMP<N>.$$$ in FOLDER by that road, prints its path and holds
+//       it, empty, until its input ends or it is killed (a run stopped between making a
+//       swap file and writing it).
 //   morvane_test_helper replace TARGET unnamed|named
 //       begins a replacement of TARGET by that road, writes 1 MiB to its temporary, prints
 //       "written" (or "failed") and waits, before the commit, until its input ends or it is
@@ -46,6 +50,13 @@ int main(int argc, char** argv)
         WaitForTheEndOfInput();
         ::_exit(0);  // the files stay, as a killed program's do
     }
+    if (args.size() == 3 && args[0] == "create") {
+        platform::SetUnnamedTemporariesForTesting(args[2] == "unnamed");
+        const std::string path = platform::CreateNumberedFile(args[1], "TMP", ".$$$");
+        Say(path);
+        WaitForTheEndOfInput();
+        ::_exit(path.empty() ? 1 : 0);
+    }
     if (args.size() == 3 && args[0] == "replace") {
         platform::SetUnnamedTemporariesForTesting(args[2] == "unnamed");
         platform::FileReplacement replacement(args[1]);
@@ -56,6 +67,7 @@ int main(int argc, char** argv)
         WaitForTheEndOfInput();
         return written ? 0 : 1;
     }
-    std::fprintf(stderr, "usage: morvane_test_helper swap FOLDER COUNT | replace TARGET unnamed|named\n");
+    std::fprintf(stderr, "usage: morvane_test_helper swap FOLDER COUNT | create FOLDER unnamed|named | "
+                         "replace TARGET unnamed|named\n");
     return 2;
 }
