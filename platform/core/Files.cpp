@@ -643,7 +643,9 @@ FileReplacement::FileReplacement(const std::string& path) : target_(ResolveLinks
         handle_ = fd;
         temp_ = candidate;
         named_ = true;
+        return;
     }
+    folderRefused_ = keepMode_ && (errno == EACCES || errno == EPERM);
 }
 
 FileReplacement::~FileReplacement()
@@ -705,9 +707,15 @@ bool FileReplacement::CommitUnnamed(bool written)
 bool ReplaceFileContent(const std::string& path, const void* bytes, std::int64_t size)
 {
     FileReplacement replacement(path);
-    if (!replacement.Ready())
-        return false;
     File file;
+    if (!replacement.Ready()) {
+        // A folder where no temporary may be made, over a file that may be written: the
+        // file is written in place (and is not kept whole should the write fail).
+        if (!replacement.FolderRefused() || !file.Open(replacement.Target(), File::Mode::CreateReplace))
+            return false;
+        const bool written = file.Write(bytes, size);
+        return file.Close() && written;
+    }
     if (!file.Open(replacement.TempPath(), File::Mode::CreateReplace))
         return false;
     const bool written = file.Write(bytes, size);

@@ -125,6 +125,9 @@ public:
     FileReplacement& operator=(const FileReplacement&) = delete;
 
     bool Ready() const { return !temp_.empty(); }
+    //! True when it is not Ready() only because the target's folder refused the temporary
+    //! (no right to create files there) while the target exists and may be written.
+    bool FolderRefused() const { return folderRefused_; }
     //! Where to write the new content (an empty, existing file that this process may open
     //! by the path, also for writing with truncation); "" when not Ready(). An unnamed
     //! temporary is reached through the process's own handle ("/proc/self/fd/N").
@@ -146,15 +149,17 @@ private:
     int handle_ = -1;     //!< the temporary, open (and held) until it is committed or removed
     bool named_ = false;  //!< the temporary has a name of its own, temp_
     bool keepMode_ = false;
+    bool folderRefused_ = false;
     unsigned mode_ = 0;
     unsigned owner_ = 0;
     unsigned group_ = 0;
 };
 
 //! Writes `bytes` as the whole new content of the file at `path` through a FileReplacement:
-//! the old content stays whole until the new one is. False, with the old file untouched,
-//! when the replacement is refused (a FIFO, folder, socket, device or read-only target), a
-//! write fails or the commit fails.
+//! the old content stays whole until the new one is. Where the folder refuses the temporary
+//! (FolderRefused) the file is written in place instead, without that protection. False,
+//! with the old file untouched, when the replacement is refused (a FIFO, folder, socket,
+//! device or read-only target), a write fails or the commit fails.
 bool ReplaceFileContent(const std::string& path, const void* bytes, std::int64_t size);
 
 //! false makes every later FileReplacement write a named temporary, and every later

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <filesystem>
 #include <set>
 #include <string>
 #include <thread>
@@ -350,6 +351,57 @@ TEST_P(Replacement, ASaveRemovesOnlyTheUnheldTemporariesOfItsFolder)
     EXPECT_EQ(platform::RemoveUnownedTemporaries(dir.Path()), 1);
     EXPECT_FALSE(platform::FileExists(dir.File(".mvc0ffee.tmp")));
     EXPECT_EQ(Text(dir.File("scan.spm")), "saved");
+}
+
+// A folder where no file may be created, holding a picture that may be written: the save
+// writes the picture in place. A read-only picture and a new name there stay refused, and
+// nothing else appears in the folder. The saves run as a user without root's rights (root
+// may create files in any folder).
+TEST(Replacement, AWritableFileInAFolderThatRefusesTemporariesIsWrittenInPlace)
+{
+    testsupport::ScratchDir dir;
+    const std::string folder = dir.File("pictures");
+    ASSERT_TRUE(platform::CreateFolder(folder));
+    testsupport::WriteBytes(dir.File("pictures/open.bmp"), {1, 2, 3, 4, 5, 6, 7, 8});
+    testsupport::WriteBytes(dir.File("pictures/locked.bmp"), {1, 2, 3});
+    ASSERT_EQ(::chmod(dir.File("pictures/open.bmp").c_str(), 0666), 0);
+    ASSERT_EQ(::chmod(dir.File("pictures/locked.bmp").c_str(), 0444), 0);
+    ASSERT_EQ(::chmod(folder.c_str(), 0555), 0);
+    ASSERT_EQ(::chmod(dir.Path().c_str(), 0755), 0);
+    struct Restore {
+        std::string folder;
+        ~Restore() { ::chmod(folder.c_str(), 0755); }
+    } restore{folder};
+
+    struct Case {
+        const char* name;
+        const char* answer;
+        std::vector<std::uint8_t> after;  //!< empty: no such file
+    };
+    const Case cases[] = {
+        {"open.bmp", "saved", {'n', 'e', 'w'}},
+        {"locked.bmp", "refused", {1, 2, 3}},
+        {"new.bmp", "refused", {}},
+    };
+    for (const Case& c : cases) {
+        const std::string path = dir.File(std::string("pictures/") + c.name);
+        testsupport::HelperProcess other({"save-as-other-user", path, "new"});
+        ASSERT_TRUE(other.Started());
+        const std::string answer = other.ReadLine();
+        if (answer == "no-user")
+            GTEST_SKIP() << "the helper cannot become another user here";
+        EXPECT_EQ(answer, c.answer) << c.name;
+        EXPECT_EQ(other.CloseInputAndWait(), 0) << c.name;
+        if (c.after.empty())
+            EXPECT_FALSE(platform::FileExists(path)) << c.name;
+        else
+            EXPECT_EQ(testsupport::ReadBytes(path), c.after) << c.name;
+    }
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"locked.bmp", "open.bmp"}));
 }
 
 // A save of the named road holds its temporary: another save into the folder meanwhile

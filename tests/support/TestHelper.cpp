@@ -8,11 +8,16 @@
 //       creates one swap file TMP<N>.$$$ in FOLDER by that road, prints its path and holds
 //       it, empty, until its input ends or it is killed (a run stopped between making a
 //       swap file and writing it).
+//   morvane_test_helper save-as-other-user TARGET TEXT
+//       run as root, becomes the user nobody (root may create files in any folder), then
+//       writes TEXT as the whole content of TARGET by platform::ReplaceFileContent and prints
+//       "saved" or "refused" ("no-user" when it cannot change its user).
 //   morvane_test_helper replace TARGET unnamed|named
 //       begins a replacement of TARGET by that road, writes 1 MiB to its temporary, prints
 //       "written" (or "failed") and waits, before the commit, until its input ends or it is
 //       killed; the replacement is then given up.
 #include <cstdio>
+#include <grp.h>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -57,6 +62,16 @@ int main(int argc, char** argv)
         WaitForTheEndOfInput();
         ::_exit(path.empty() ? 1 : 0);
     }
+    if (args.size() == 3 && args[0] == "save-as-other-user") {
+        constexpr uid_t nobody = 65534;
+        if (::geteuid() == 0 && (::setgroups(0, nullptr) != 0 || ::setgid(nobody) != 0 || ::setuid(nobody) != 0)) {
+            Say("no-user");
+            return 3;
+        }
+        const bool saved = platform::ReplaceFileContent(args[1], args[2].data(), static_cast<std::int64_t>(args[2].size()));
+        Say(saved ? "saved" : "refused");
+        return 0;
+    }
     if (args.size() == 3 && args[0] == "replace") {
         platform::SetUnnamedTemporariesForTesting(args[2] == "unnamed");
         platform::FileReplacement replacement(args[1]);
@@ -68,6 +83,6 @@ int main(int argc, char** argv)
         return written ? 0 : 1;
     }
     std::fprintf(stderr, "usage: morvane_test_helper swap FOLDER COUNT | create FOLDER unnamed|named | "
-                         "replace TARGET unnamed|named\n");
+                         "save-as-other-user TARGET TEXT | replace TARGET unnamed|named\n");
     return 2;
 }
