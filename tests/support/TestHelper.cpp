@@ -70,7 +70,7 @@ int main(int argc, char** argv)
         }
         const bool saved = platform::ReplaceFileContent(args[1], args[2].data(), static_cast<std::int64_t>(args[2].size()));
         Say(saved ? "saved" : "refused");
-        return 0;
+        ::_exit(0);  // no exit handlers: a process that changed its user may not be traced
     }
     if (args.size() == 3 && args[0] == "replace") {
         platform::SetUnnamedTemporariesForTesting(args[2] == "unnamed");
