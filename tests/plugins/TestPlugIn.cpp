@@ -133,8 +133,11 @@ MORVANE_PLUGIN_EXPORT std::int32_t _DeleteData(std::int32_t object, std::int32_t
     const std::int32_t answer = Report("delete", object, channel);
     if (mode == tpAskHost)
         return answer;
-    if (mode == tpThrowWhenAsked)
-        return answer == 1 ? throw TestPlugInFault{"delete"} : 0;
+    if (mode == tpThrowWhenAsked) {
+        if (answer == 1)
+            throw TestPlugInFault{"delete"};
+        return 0;
+    }
     return mode == tpRemoveOnDelete ? 1 : 0;
 }
 #endif
