@@ -31,8 +31,9 @@ inline void ExpectKernelsRanAt(platform::TKernelLevel level, bool someRan)
     unsigned allowed = KernelLevelBit(level);
     if (level == TKernelLevel::Avx512)
         allowed |= KernelLevelBit(TKernelLevel::Avx2);
-    if (someRan)
+    if (someRan) {
         EXPECT_NE(ran, 0u) << "no kernel ran";
+    }
     for (const TKernelLevel other : {TKernelLevel::Baseline, TKernelLevel::Avx2, TKernelLevel::Avx512})
         EXPECT_FALSE((ran & ~allowed) & KernelLevelBit(other))
             << "the " << platform::KernelLevelName(other) << " versions ran";
