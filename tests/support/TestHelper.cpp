@@ -4,6 +4,14 @@
 //   morvane_test_helper swap FOLDER COUNT
 //       creates COUNT swap files TMP<N>.$$$ in FOLDER, writes to each, prints their paths
 //       one a line and holds them until its input ends; then it ends without deleting them.
+//   morvane_test_helper create FOLDER unnamed|named
+//       creates one swap file TMP<N>.$$$ in FOLDER by that road, prints its path and holds
+//       it, empty, until its input ends or it is killed (a run stopped between making a
+//       swap file and writing it).
+//   morvane_test_helper save-as-other-user TARGET TEXT
+//       run as root, becomes the user nobody (root may create files in any folder), then
+//       writes TEXT as the whole content of TARGET by platform::ReplaceFileContent and prints
+//       "saved" or "refused" ("no-user" when it cannot change its user).
 //   morvane_test_helper replace TARGET unnamed|named
 //       begins a replacement of TARGET by that road, writes 1 MiB to its temporary, prints
 //       "written" (or "failed") and waits, before the commit, until its input ends or it is
@@ -17,6 +25,7 @@
 //       writes a files request for "/peer.spm", prints "reply: " and the bytes that came
 //       back until the end of the connection, and ends.
 // Each of them waits at most 10 s for anything.
+#include <grp.h>
 #include <poll.h>
 #include <pwd.h>
 #include <sys/socket.h>
@@ -51,7 +60,8 @@ bool BecomeAnotherUser()
     if (::geteuid() != 0)
         return true;
     const passwd* nobody = ::getpwnam("nobody");
-    return nobody && ::setgid(nobody->pw_gid) == 0 && ::setuid(nobody->pw_uid) == 0;
+    return nobody && ::setgroups(0, nullptr) == 0 && ::setgid(nobody->pw_gid) == 0 &&
+           ::setuid(nobody->pw_uid) == 0;
 }
 
 bool Address(const std::string& path, sockaddr_un& address)
@@ -133,6 +143,22 @@ int main(int argc, char** argv)
         WaitForTheEndOfInput();
         ::_exit(0);  // the files stay, as a killed program's do
     }
+    if (args.size() == 3 && args[0] == "create") {
+        platform::SetUnnamedTemporariesForTesting(args[2] == "unnamed");
+        const std::string path = platform::CreateNumberedFile(args[1], "TMP", ".$$$");
+        Say(path);
+        WaitForTheEndOfInput();
+        ::_exit(path.empty() ? 1 : 0);
+    }
+    if (args.size() == 3 && args[0] == "save-as-other-user") {
+        if (!BecomeAnotherUser()) {
+            Say("no-user");
+            return 3;
+        }
+        const bool saved = platform::ReplaceFileContent(args[1], args[2].data(), static_cast<std::int64_t>(args[2].size()));
+        Say(saved ? "saved" : "refused");
+        ::_exit(0);  // no exit handlers: a process that changed its user may not be traced
+    }
     if (args.size() == 3 && args[0] == "replace") {
         platform::SetUnnamedTemporariesForTesting(args[2] == "unnamed");
         platform::FileReplacement replacement(args[1]);
@@ -148,7 +174,8 @@ int main(int argc, char** argv)
             return 1;
         return args[0] == "peer-listen" ? PeerListen(args[1]) : PeerRequest(args[1]);
     }
-    std::fprintf(stderr, "usage: morvane_test_helper swap FOLDER COUNT | replace TARGET unnamed|named | "
+    std::fprintf(stderr, "usage: morvane_test_helper swap FOLDER COUNT | create FOLDER unnamed|named | "
+                         "save-as-other-user TARGET TEXT | replace TARGET unnamed|named | "
                          "peer-listen PATH | peer-request PATH\n");
     return 2;
 }
