@@ -201,6 +201,29 @@ TEST_F(View2DTest, ShowsTheChannelAtItsNaturalSizeInItsPaletteColours)
     EXPECT_EQ(PixelAt(*view, 53, 32), platform::clRed);
 }
 
+// The picture is held once: the window shows the view's own bitmap, and its image control
+// keeps no copy of it, through a redraw and a palette change.
+TEST_F(View2DTest, TheWindowShowsThePictureWithoutASecondCopy)
+{
+    auto step = MakeStep(SmallSet());
+    step->ShowChannelView(0);
+    TView2DForm* view = ViewOf(*step, 0);
+    ASSERT_TRUE(view);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view));
+    TSPMData& ch = *step->SurfaceData->Channel(0);
+    const auto shown = [view](int x, int y) {
+        const QColor c = view->Image->grab().toImage().pixelColor(x, y);
+        return platform::RGB(std::uint8_t(c.red()), std::uint8_t(c.green()), std::uint8_t(c.blue()));
+    };
+    EXPECT_EQ(shown(53, 32), EntryColour(ch, 203));
+    EXPECT_EQ(view->Image->CanvasBytes(), 0);
+    platform::PaletteEntry red{255, 0, 0, 1};
+    ch.Palette->SetEntries(203, 1, &red);
+    view->Compose();
+    EXPECT_EQ(shown(53, 32), platform::clRed);
+    EXPECT_EQ(view->Image->CanvasBytes(), 0);
+}
+
 TEST_F(View2DTest, ZoomFollowsTheSizeRuleKeepsThePointsAndIgnoresOtherValues)
 {
     auto step = MakeStep(SmallSet());
