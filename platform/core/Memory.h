@@ -49,13 +49,14 @@ private:
 //! the machine's whole physical memory when the report cannot be read, -1 when nothing is
 //! known. Not what an allocation would be promised, which may be far more.
 std::int64_t AvailablePhysicalMemory();
-//! Has every allocation of a mebibyte or more mapped from the system on its own and given
-//! back when freed. By default the C library raises that bound to the largest block freed
-//! so far (up to 32 MiB), after which pictures, matrices and meshes come from the heap and
-//! their pages stay with the program after they are freed. The program sets it at start.
+//! Has every allocation of a mebibyte or more that the heap's free room cannot serve mapped
+//! from the system on its own, and given back when freed. By default the C library raises
+//! that bound to the largest block freed so far (up to 32 MiB), after which pictures,
+//! matrices and meshes come from the heap and their pages stay with the program after they
+//! are freed. The program sets it at start.
 void MapLargeBlocks();
-//! Gives the system the whole pages of freed heap memory (of every thread's heap): called
-//! once a window that drew much through small blocks (the OpenGL driver's) has gone.
+//! Gives the system the whole pages of the heap's free room (of every thread's heap): called
+//! once the step windows that were closed have gone.
 void ReturnFreedMemory();
 
 //! Makes AvailablePhysicalMemory answer `bytes` from now on; -1 restores the real query.
