@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -13,9 +14,12 @@
 #include <QTimer>
 #include <climits>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <functional>
 #include <limits>
+#include <unistd.h>
 #include <vector>
 
 #include "app/AppFixture.h"
@@ -200,6 +204,70 @@ TEST_F(View2DTest, ShowsTheChannelAtItsNaturalSizeInItsPaletteColours)
     ch.Palette->SetEntries(203, 1, &red);
     view->Compose();
     EXPECT_EQ(PixelAt(*view, 53, 32), platform::clRed);
+}
+
+// The picture is held once: the window shows the view's own bitmap, and its image control
+// keeps no copy of it, through a redraw and a palette change.
+TEST_F(View2DTest, TheWindowShowsThePictureWithoutASecondCopy)
+{
+    auto step = MakeStep(SmallSet());
+    step->ShowChannelView(0);
+    TView2DForm* view = ViewOf(*step, 0);
+    ASSERT_TRUE(view);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view));
+    TSPMData& ch = *step->SurfaceData->Channel(0);
+    const auto shown = [view](int x, int y) {
+        const QColor c = view->Image->grab().toImage().pixelColor(x, y);
+        return platform::RGB(std::uint8_t(c.red()), std::uint8_t(c.green()), std::uint8_t(c.blue()));
+    };
+    EXPECT_EQ(shown(53, 32), EntryColour(ch, 203));
+    EXPECT_EQ(view->Image->CanvasBytes(), 0);
+    platform::PaletteEntry red{255, 0, 0, 1};
+    ch.Palette->SetEntries(203, 1, &red);
+    view->Compose();
+    EXPECT_EQ(shown(53, 32), platform::clRed);
+    EXPECT_EQ(view->Image->CanvasBytes(), 0);
+}
+
+// Closing a window gives the pages of the heap's free room back to the system, once the
+// closing is done: blocks the heap could serve came from there (after a large 3-D view, the
+// pictures and matrices of a chain of steps did) and would stay with the program. The room
+// here: 40 MiB of small blocks, freed below one that is kept; at least half of it goes back.
+TEST_F(View2DTest, ClosingAWindowGivesTheHeapsFreePagesBack)
+{
+#if defined(__GLIBC__) && !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+    const auto resident = [] {
+        std::ifstream in("/proc/self/statm");
+        long long size = 0, pages = 0;
+        in >> size >> pages;
+        return pages * sysconf(_SC_PAGESIZE);
+    };
+    constexpr std::size_t block = std::size_t{1} << 16, count = 640;
+    std::vector<void*> room;
+    for (std::size_t i = 0; i < count; ++i) {
+        room.push_back(std::malloc(block));
+        ASSERT_TRUE(room.back());
+        std::memset(room.back(), 1, block);
+    }
+    void* kept = std::malloc(64);
+    for (void* p : room)
+        std::free(p);
+    auto step = MakeStep(SmallSet());
+    step->ShowChannelView(0);
+    TView2DForm* view = ViewOf(*step, 0);
+    ASSERT_TRUE(view);
+    const long long before = resident();
+    QTest::keyClick(view, Qt::Key_Escape);
+    const long long given = std::int64_t(block * count) / 2;
+    QElapsedTimer clock;
+    clock.start();
+    while (before - resident() < given && clock.elapsed() < 5000)
+        QTest::qWait(10);
+    EXPECT_GE(before - resident(), given);
+    std::free(kept);
+#else
+    GTEST_SKIP() << "the C library's allocator is replaced in this build";
+#endif
 }
 
 TEST_F(View2DTest, ZoomFollowsTheSizeRuleKeepsThePointsAndIgnoresOtherValues)
