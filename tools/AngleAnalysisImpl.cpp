@@ -27,6 +27,7 @@
 #include "platform/gui/Numbers.h"
 #include "tools/ToolWidgets.h"
 #include "platform/gui/FitTexts.h"
+#include "platform/gui/ScreenFit.h"
 
 namespace {
 
@@ -188,6 +189,16 @@ TAngleAnalysis::TAngleAnalysis(TObjectSPM* step, QMdiArea* area)
     results->addWidget(Label1, 1);
     results->addWidget(Label2, 1);
     layout->addLayout(results);
+    // A bottom row of panels wider than the screen holds (with a large font) stands as two
+    // rows, one over the other, so that the window fits the screen.
+    QMargins frame;
+    if (Frame()) {
+        Frame()->ensurePolished();
+        frame = Frame()->contentsMargins();
+    }
+    const int room = platform::AvailableScreenArea(*this).width() - frame.left() - frame.right();
+    if (room > 0 && layout->totalMinimumSize().width() > room)
+        bottom->setDirection(QBoxLayout::TopToBottom);
     resize(519, 340);
     platform::FitTexts(this);
     if (Frame())
