@@ -361,13 +361,16 @@ void THeightsForm::FitReadings()
             widest = std::max(widest, c->TextWidth(MarkerLine(height, 1, 100, 100)));
         }
     // The band of the readings ends 5 pixels before the picture's right edge.
+    // The picture widens to it; the form and its panels, which a larger font may already have
+    // made wider than the picture, widen with it where they must.
     const int needed = HistogramLeft + widest + 5 + 2;
-    if (needed <= width())
+    if (needed <= Image->width())
         return;
-    setFixedSize(needed, height());
+    const int form = std::max(needed, width());
+    setFixedSize(form, height());
     Image->setGeometry(0, 0, needed, Image->height());
-    Panel1->setGeometry(0, Panel1->y(), needed, Panel1->height());
-    Bevel1->setGeometry(0, 0, needed, Bevel1->height());
+    Panel1->setGeometry(0, Panel1->y(), std::max(needed, Panel1->width()), Panel1->height());
+    Bevel1->setGeometry(0, 0, std::max(needed, Bevel1->width()), Bevel1->height());
     if (Frame())
         Frame()->adjustSize();
 }
