@@ -24,9 +24,11 @@
 #include "platform/core/Text.h"
 #include "platform/gui/Bitmap.h"
 #include "platform/gui/Clipboard.h"
+#include "platform/gui/DrawUtils.h"
 #include "platform/gui/Numbers.h"
 #include "tools/ToolWidgets.h"
 #include "platform/gui/FitTexts.h"
+#include "platform/gui/ScreenFit.h"
 
 namespace {
 
@@ -188,6 +190,16 @@ TAngleAnalysis::TAngleAnalysis(TObjectSPM* step, QMdiArea* area)
     results->addWidget(Label1, 1);
     results->addWidget(Label2, 1);
     layout->addLayout(results);
+    // A bottom row of panels wider than the screen holds (with a large font) stands as two
+    // rows, one over the other, so that the window fits the screen.
+    QMargins frame;
+    if (Frame()) {
+        Frame()->ensurePolished();
+        frame = Frame()->contentsMargins();
+    }
+    const int room = platform::AvailableScreenArea(*this).width() - frame.left() - frame.right();
+    if (room > 0 && layout->totalMinimumSize().width() > room)
+        bottom->setDirection(QBoxLayout::TopToBottom);
     resize(519, 340);
     platform::FitTexts(this);
     if (Frame())
@@ -487,18 +499,22 @@ void TAngleAnalysis::DrawTiltLabels()
     c->Font.SetSize(8);
     c->Font.Style = 0;
     c->Font.Color = platform::clBlack;
+    TiltTexts.clear();
+    const auto put = [&](int x, int y, const std::string& text) { platform::KeptTextOut(c, TiltTexts, x, y, text); };
     const double degrees = Degrees(VisibleAngle);
     const std::string right = platform::FloatToStr(degrees) + "\xB0";
     const std::string half = platform::FloatToStr(degrees / 2) + "\xB0";
-    c->TextOut(x0, y0 + h + 2, "0\xB0");
-    c->TextOut(x0 + w / 2 - c->TextWidth(half) / 2, y0 + h + 2, half);
-    c->TextOut(x0 + w - c->TextWidth(right), y0 + h + 2, right);
-    c->TextOut(roseX - c->TextWidth("180\xB0") - 2, y0 + h / 2 - c->TextHeight("180\xB0") / 2, "180\xB0");
+    put(x0, y0 + h + 2, "0\xB0");
+    put(x0 + w / 2 - c->TextWidth(half) / 2, y0 + h + 2, half);
+    put(x0 + w - c->TextWidth(right), y0 + h + 2, right);
+    put(roseX - c->TextWidth("180\xB0") - 2, y0 + h / 2 - c->TextHeight("180\xB0") / 2, "180\xB0");
     c->Font.Color = TitleColour;
     c->Font.Style = platform::fsBold;
-    c->TextOut(MarginLeft, TitleTop(c->TextHeight("Tilt")), "Tilt");
+    put(MarginLeft, TitleTop(c->TextHeight("Tilt")), "Tilt");
     c->Font.Style = 0;
     c->Brush.Style = platform::bsSolid;
+    // The picture's texts: the rose's, kept from its last drawing, and the tilt chart's.
+    platform::SetDrawnTexts(ImageAngle, {&RoseTexts, &TiltTexts});
 }
 
 void TAngleAnalysis::DrawTiltChart()
@@ -593,18 +609,20 @@ void TAngleAnalysis::DrawOrientationChart()
     c->Font.SetSize(8);
     c->Font.Style = 0;
     c->Font.Color = platform::clBlack;
+    RoseTexts.clear();
+    const auto put = [&](int x, int y, const std::string& text) { platform::KeptTextOut(c, RoseTexts, x, y, text); };
     const int th = c->TextHeight("0\xB0");
-    c->TextOut(x0 + h + 2, y0 + mid - th / 2, "0\xB0");
+    put(x0 + h + 2, y0 + mid - th / 2, "0\xB0");
     const int left90 = x0 + mid - c->TextWidth("90\xB0") / 2, right90 = left90 + c->TextWidth("90\xB0");
-    c->TextOut(left90, y0 - th, "90\xB0");
-    c->TextOut(x0 + mid - c->TextWidth("270\xB0") / 2, y0 + h + 1, "270\xB0");
+    put(left90, y0 - th, "90\xB0");
+    put(x0 + mid - c->TextWidth("270\xB0") / 2, y0 + h + 1, "270\xB0");
     c->Font.Color = TitleColour;
     c->Font.Style = platform::fsBold;
     // The title starts over the rose's left side; where it would run into the "90°" mark it
     // stands after the mark instead.
     const int titleWidth = c->TextWidth("Orientation");
     const int titleX = x0 + titleWidth + TitleGap <= left90 ? x0 : right90 + TitleGap;
-    c->TextOut(titleX, TitleTop(c->TextHeight("Orientation")), "Orientation");
+    put(titleX, TitleTop(c->TextHeight("Orientation")), "Orientation");
     c->Font.Style = 0;
     c->Brush.Style = platform::bsSolid;
     DrawTiltLabels();

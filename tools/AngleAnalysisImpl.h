@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/gui/DrawnTexts.h"
 #include "platform/gui/Colors.h"
 #include "processing/Angles.h"
 #include "tools/AnalysisWindow.h"
@@ -129,6 +130,9 @@ private:
     platform::TCanvas* ChartCanvas(int& height, int& width) const;
     //! The labels under and beside the tilt chart.
     void DrawTiltLabels();
+    //! The texts of the last drawing of the tilt chart and of the rose, which the picture's
+    //! record of drawn texts holds together.
+    std::vector<platform::TDrawnText> TiltTexts, RoseTexts;
     //! Sets the margins to the design's, each widened to hold the texts drawn in it.
     void FitMargins();
     //! The top of a chart's title of `height` pixels: centred on row 5, never above the picture.

@@ -22,6 +22,7 @@
 #include "platform/core/Text.h"
 #include "platform/gui/Bitmap.h"
 #include "platform/gui/Canvas.h"
+#include "platform/gui/DrawUtils.h"
 #include "platform/gui/Numbers.h"
 #include "platform/gui/FitTexts.h"
 
@@ -58,16 +59,18 @@ void SetFont(platform::TCanvas* c, bool bold)
 }
 
 //! A text ending `gap` pixels left of x, its middle at y.
-void TextLeftOf(platform::TCanvas* c, int x, int y, const std::string& text)
+void TextLeftOf(platform::TCanvas* c, std::vector<platform::TDrawnText>& texts, int x, int y,
+                const std::string& text)
 {
     const platform::TSize size = c->TextExtent(text);
-    c->TextOut(x - size.cx, y - size.cy / 2, text);
+    platform::KeptTextOut(c, texts, x - size.cx, y - size.cy / 2, text);
 }
 
 //! A text centred on x, its top at y.
-void TextCentred(platform::TCanvas* c, int x, int y, const std::string& text)
+void TextCentred(platform::TCanvas* c, std::vector<platform::TDrawnText>& texts, int x, int y,
+                 const std::string& text)
 {
-    c->TextOut(x - c->TextWidth(text) / 2, y, text);
+    platform::KeptTextOut(c, texts, x - c->TextWidth(text) / 2, y, text);
 }
 
 }  // namespace
@@ -278,31 +281,33 @@ void THeightsForm::DrawCharts()
     }
     SetFont(c, false);
     c->Brush.Style = platform::bsClear;
+    ChartTexts.clear();
     const double s = ZScale();
     const double min = ChannelData ? ChannelData->Header.Min : 0;
     const double max = ChannelData ? ChannelData->Header.Max : 0;
     auto fixed = [](double v) { return platform::FloatToStrF(v, platform::ffFixed, 5, 1); };
-    TextLeftOf(c, HistogramLeft - 5, ChartTop, fixed(max * s));
-    TextLeftOf(c, HistogramLeft - 5, ChartTop + ChartSize / 2, fixed((max + min) * s * 0.5));
-    TextLeftOf(c, HistogramLeft - 5, ChartBottom, fixed(min * s));
+    TextLeftOf(c, ChartTexts, HistogramLeft - 5, ChartTop, fixed(max * s));
+    TextLeftOf(c, ChartTexts, HistogramLeft - 5, ChartTop + ChartSize / 2, fixed((max + min) * s * 0.5));
+    TextLeftOf(c, ChartTexts, HistogramLeft - 5, ChartBottom, fixed(min * s));
     const int below = ChartBottom + 4;
-    c->TextOut(HistogramLeft, below, "0%");
-    TextCentred(c, HistogramLeft + ChartSize / 2, below, Percent(d.MaxCount * 50.0 / total));
+    platform::KeptTextOut(c, ChartTexts, HistogramLeft, below, "0%");
+    TextCentred(c, ChartTexts, HistogramLeft + ChartSize / 2, below, Percent(d.MaxCount * 50.0 / total));
     const std::string full = Percent(d.MaxCount * 100.0 / total);
-    c->TextOut(HistogramLeft + ChartSize - c->TextWidth(full), below, full);
+    platform::KeptTextOut(c, ChartTexts, HistogramLeft + ChartSize - c->TextWidth(full), below, full);
     const int right = BearingLeft + ChartSize + 10;
-    c->TextOut(right, ChartTop - 6, "1");
-    c->TextOut(right, ChartTop + ChartSize / 2 - 6, "0.5");
-    c->TextOut(right, ChartBottom - 6, "0");
-    c->TextOut(BearingLeft, below, "0%");
-    TextCentred(c, BearingLeft + ChartSize / 2, below, "50%");
-    c->TextOut(BearingLeft + ChartSize - c->TextWidth("100%"), below, "100%");
+    platform::KeptTextOut(c, ChartTexts, right, ChartTop - 6, "1");
+    platform::KeptTextOut(c, ChartTexts, right, ChartTop + ChartSize / 2 - 6, "0.5");
+    platform::KeptTextOut(c, ChartTexts, right, ChartBottom - 6, "0");
+    platform::KeptTextOut(c, ChartTexts, BearingLeft, below, "0%");
+    TextCentred(c, ChartTexts, BearingLeft + ChartSize / 2, below, "50%");
+    platform::KeptTextOut(c, ChartTexts, BearingLeft + ChartSize - c->TextWidth("100%"), below, "100%");
     SetFont(c, true);
     const std::string unit = ChannelData ? FieldText(ChannelData->Header.ZUnit, sizeof ChannelData->Header.ZUnit) : "";
-    c->TextOut(HistogramLeft, ChartTop - 15 - 2, "Height distribution, " + unit);
-    c->TextOut(BearingLeft, ChartTop - 15 - 2, "Bearing ratio:");
+    platform::KeptTextOut(c, ChartTexts, HistogramLeft, ChartTop - 15 - 2, "Height distribution, " + unit);
+    platform::KeptTextOut(c, ChartTexts, BearingLeft, ChartTop - 15 - 2, "Bearing ratio:");
     SetFont(c, false);
     c->Brush.Style = platform::bsSolid;
+    platform::SetDrawnTexts(Image, {&ChartTexts, &InfoTexts});
     Image->EndUpdate();
 }
 
@@ -361,13 +366,16 @@ void THeightsForm::FitReadings()
             widest = std::max(widest, c->TextWidth(MarkerLine(height, 1, 100, 100)));
         }
     // The band of the readings ends 5 pixels before the picture's right edge.
+    // The picture widens to it; the form and its panels, which a larger font may already have
+    // made wider than the picture, widen with it where they must.
     const int needed = HistogramLeft + widest + 5 + 2;
-    if (needed <= width())
+    if (needed <= Image->width())
         return;
-    setFixedSize(needed, height());
+    const int form = std::max(needed, width());
+    setFixedSize(form, height());
     Image->setGeometry(0, 0, needed, Image->height());
-    Panel1->setGeometry(0, Panel1->y(), needed, Panel1->height());
-    Bevel1->setGeometry(0, 0, needed, Bevel1->height());
+    Panel1->setGeometry(0, Panel1->y(), std::max(needed, Panel1->width()), Panel1->height());
+    Bevel1->setGeometry(0, 0, std::max(needed, Bevel1->width()), Bevel1->height());
     if (Frame())
         Frame()->adjustSize();
 }
@@ -387,8 +395,10 @@ void THeightsForm::ShowMarkerInfo()
     c->Brush.Color = platform::clWhite;
     c->FillRect(platform::Rect(5, ChartBottom + 30, Image->Background()->Width() - 5, ChartBottom + 60));
     SetFont(c, false);
-    c->TextOut(HistogramLeft, ChartBottom + 30, MarkerInfo[0]);
-    c->TextOut(HistogramLeft, ChartBottom + 45, MarkerInfo[1]);
+    InfoTexts.clear();
+    platform::KeptTextOut(c, InfoTexts, HistogramLeft, ChartBottom + 30, MarkerInfo[0]);
+    platform::KeptTextOut(c, InfoTexts, HistogramLeft, ChartBottom + 45, MarkerInfo[1]);
+    platform::SetDrawnTexts(Image, {&ChartTexts, &InfoTexts});
     Image->EndUpdate();
 }
 

@@ -8,7 +8,9 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "platform/gui/DrawnTexts.h"
 #include "processing/HeightDistribution.h"
 #include "tools/AnalysisWindow.h"
 
@@ -72,6 +74,9 @@ public:
     std::unique_ptr<platform::TBitmap> BearingBitmap;
     //! The two lines that ShowMarkerInfo printed last.
     std::array<std::string, 2> MarkerInfo;
+    //! The texts of the charts' last drawing and of the marker's two lines, which the
+    //! picture's record of drawn texts holds together.
+    std::vector<platform::TDrawnText> ChartTexts, InfoTexts;
 
     //! The bars N.
     int Bars() const { return Distribution.Bars; }

@@ -19,6 +19,7 @@
 #include "data/DocumentHost.h"
 #include "platform/core/Dialogs.h"
 #include "platform/gui/Bitmap.h"
+#include "platform/gui/DrawnTexts.h"
 #include "processing/GridSelection.h"
 #include "tools/Bookmark.h"
 #include "tools/ViewGrip.h"
@@ -245,6 +246,9 @@ public:
     std::int32_t PointCount = 0;
     std::int32_t BufferLength = 0;
     std::unique_ptr<platform::TBitmap> WorkBitmap;
+    //! The texts of WorkBitmap's last drawing (the scales' labels and titles) and of the
+    //! status line's.
+    std::vector<platform::TDrawnText> GraphTexts, StatusTexts;
     double Base = 0;
     double CurrentTop = 0;
     double LengthPerPoint = 0;  //!< nm between neighbouring samples

@@ -11,6 +11,7 @@
 #include "platform/core/Dialogs.h"
 #include "platform/core/Messages.h"
 #include "platform/core/Text.h"
+#include "platform/gui/DrawUtils.h"
 #include "processing/Profile.h"
 #include "processing/ProfileReport.h"
 #include "tools/Bookmark.h"
@@ -146,6 +147,7 @@ void TProfileForm::Redraw()
     PixelsPerPoint = n > 1 ? double(w - 2 * MarginLeft) / (n - 1) : 0;
 
     platform::TCanvas* c = WorkBitmap->Canvas();
+    GraphTexts.clear();
     SetPen(c, platform::clBlack);
     c->Brush.Style = platform::bsSolid;
     c->Brush.Color = platform::clWhite;
@@ -155,7 +157,7 @@ void TProfileForm::Redraw()
     c->MoveTo(MarginLeft, h - MarginBottom);
     c->LineTo(w - MarginLeft, h - MarginBottom);
     SetFont(c, 8, true, platform::clBlack);
-    c->TextOut(w - MarginLeft / 2, h - MarginBottom + 3, "X");
+    platform::KeptTextOut(c, GraphTexts, w - MarginLeft / 2, h - MarginBottom + 3, "X");
 
     // The distance axis in micrometres.
     const double xStep = CurrentChannel ? CurrentChannel->Header.XStep : 0;
@@ -172,7 +174,7 @@ void TProfileForm::Redraw()
             c->MoveTo(x, h - MarginBottom);
             c->LineTo(x, h - MarginBottom - 5);
             const std::string label = platform::FormatText("%4.1f", v);
-            c->TextOut(x - 2 * int(label.size()), h - 16, label);
+            platform::KeptTextOut(c, GraphTexts, x - 2 * int(label.size()), h - 16, label);
         }
     }
     for (int g = 0; g < 2; ++g)
@@ -257,7 +259,7 @@ void TProfileForm::DrawGraph(int g)
     c->LineTo(xa, bottom);
     SetFont(c, 8, true, colour);
     const std::string& title = texts.Title;
-    c->TextOut(right ? xa - 10 : xa - 5 - 6 * int(title.size()), MarginBottom / 2, title);
+    platform::KeptTextOut(c, GraphTexts, right ? xa - 10 : xa - 5 - 6 * int(title.size()), MarginBottom / 2, title);
 
     SetFont(c, 7, false, colour);
     const auto& labels = texts.Labels;
@@ -265,7 +267,7 @@ void TProfileForm::DrawGraph(int g)
     const int rows[3] = {bottom - 6, PixelRowOf(span * 0.5) - 8, PixelRowOf(span) - 10};
     for (int i = 0; i < 3; ++i) {
         const std::string& text = labels[std::size_t(i)];
-        c->TextOut(right ? xa + 5 : xa - 5 - 4 * int(text.size()), rows[i], text);
+        platform::KeptTextOut(c, GraphTexts, right ? xa + 5 : xa - 5 - 4 * int(text.size()), rows[i], text);
     }
     for (int i = 0; i <= 10; ++i) {
         const int y = processing::PixelCoordinate(bottom - i * (h - MarginBottom - 40) * 0.1);
@@ -403,7 +405,10 @@ void TProfileForm::DrawStatusLine()
     Canvas->Brush.Style = platform::bsSolid;
     Canvas->Brush.Color = platform::clWhite;
     Canvas->Rectangle(0, h - StatusHeight - 1, w, h);
-    Canvas->TextOut(3, h - StatusHeight + 3, text);
+    // The picture's texts: the graphs' as WorkBitmap holds them, and the status line.
+    StatusTexts.clear();
+    platform::KeptTextOut(Canvas, StatusTexts, 3, h - StatusHeight + 3, text);
+    platform::SetDrawnTexts(Image, {&GraphTexts, &StatusTexts});
     Image->EndUpdate();
 }
 

@@ -29,6 +29,7 @@
 #include "platform/gui/Bitmap.h"
 #include "platform/gui/Clipboard.h"
 #include "platform/gui/Colors.h"
+#include "platform/gui/DrawUtils.h"
 
 // =====================================================================================
 // Channel copy
@@ -850,6 +851,8 @@ void TView2DForm::FitClientSize()
 
 void TView2DForm::DrawAxes(platform::TCanvas* c)
 {
+    // The axes' and the Z scale's texts are the picture's drawn texts.
+    platform::BeginDrawnTexts(Image);
     const TSPMData* shown = ShownChannel();
     if (!shown || !c)
         return;
@@ -858,7 +861,7 @@ void TView2DForm::DrawAxes(platform::TCanvas* c)
     for (const TAxisItem& item : LayoutAxes(AxesOf(*shown, ImageRight, ImageBottom, BarRight))) {
         if (item.IsText) {
             SetAxisFont(c, item);
-            c->TextOut(item.X1, item.Y1, item.Text);
+            platform::RecordedTextOut(c, Image, item.X1, item.Y1, item.Text);
         } else {
             c->MoveTo(item.X1, item.Y1);
             c->LineTo(item.X2, item.Y2);

@@ -1,10 +1,7 @@
 #include "ChartWindow.h"
 
 #include <QEvent>
-#include <QGuiApplication>
-#include <QScreen>
 #include <QScrollArea>
-#include <QStyle>
 #include <QWidget>
 
 #include "platform/charts/Chart.h"
@@ -62,28 +59,6 @@ void RefreshCharts(QWidget& window)
 QSize OpeningSize(const QWidget& window, QSize wanted, QSize room)
 {
     return wanted.expandedTo(window.sizeHint()).expandedTo(window.minimumSize()).boundedTo(room);
-}
-
-QSize ScreenRoom(const QWidget& window)
-{
-    const QScreen* screen = window.screen() ? window.screen() : QGuiApplication::primaryScreen();
-    if (!screen)
-        return QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
-    QMargins frame;
-    if (window.testAttribute(Qt::WA_WState_Created) && window.isVisible()) {
-        const QRect outer = window.frameGeometry();
-        const QRect inner = window.geometry();
-        frame = QMargins(inner.left() - outer.left(), inner.top() - outer.top(),
-                         outer.right() - inner.right(), outer.bottom() - inner.bottom());
-    } else {
-        const QStyle* style = window.style();
-        const int border = style->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, &window);
-        const int title = style->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, &window);
-        frame = QMargins(border, border + title, border, border);
-    }
-    const QSize available = screen->availableGeometry().size();
-    return QSize(available.width() - frame.left() - frame.right(),
-                 available.height() - frame.top() - frame.bottom());
 }
 
 } // namespace charts

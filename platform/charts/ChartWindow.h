@@ -2,7 +2,8 @@
 // Windows of charts on a screen of any size. A chart keeps its whole size (every text whole)
 // as its least size, so a window of several charts may ask for more than the screen holds:
 // its charts then lie in a scrolling area, and the window opens at the size it asks for,
-// but never larger than the room it opens in.
+// but never larger than the room it opens in (a workspace's, or the screen's as
+// platform::LargestWindowSize in platform/gui/ScreenFit.h gives it).
 
 #include <QMargins>
 #include <QSize>
@@ -24,9 +25,5 @@ void RefreshCharts(QWidget& window);
 //! The size of a window that wants `wanted`: grown to what its layout asks for (so that
 //! every chart is whole where there is room), then bounded by `room`.
 QSize OpeningSize(const QWidget& window, QSize wanted, QSize room);
-
-//! The room the screen's available area leaves a top-level window's contents: the area less
-//! the frame the window has, or, before it is first shown, the frame its style suggests.
-QSize ScreenRoom(const QWidget& window);
 
 } // namespace charts

@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include "platform/gui/Text1251.h"
+
 namespace platform {
 
 namespace {
@@ -142,6 +144,31 @@ void Frame3D(TCanvas* Canvas, TRect& Rect, TColor TopColor, TColor BottomColor, 
     }
     ++Rect.Bottom;
     ++Rect.Right;
+}
+
+TDrawnText CanvasText(const TCanvas* Canvas, int X, int Y, const std::string& Text, QPoint At)
+{
+    return {FromCp1251(Text), Canvas->QtFont(), QPoint(X, Y) + At, Canvas->Font.Escapement / 10.0};
+}
+
+void RecordedTextOut(TCanvas* Canvas, QWidget* Picture, int X, int Y, const std::string& Text, QPoint At)
+{
+    Canvas->TextOut(X, Y, Text);
+    AddDrawnText(Picture, CanvasText(Canvas, X, Y, Text, At));
+}
+
+void KeptTextOut(TCanvas* Canvas, std::vector<TDrawnText>& Texts, int X, int Y, const std::string& Text)
+{
+    Canvas->TextOut(X, Y, Text);
+    Texts.push_back(CanvasText(Canvas, X, Y, Text));
+}
+
+void SetDrawnTexts(QWidget* Picture, std::initializer_list<const std::vector<TDrawnText>*> Parts)
+{
+    BeginDrawnTexts(Picture);
+    for (const std::vector<TDrawnText>* part : Parts)
+        for (const TDrawnText& text : *part)
+            AddDrawnText(Picture, text);
 }
 
 } // namespace platform

@@ -3,9 +3,12 @@
 // rectangle (with the platform's flags), and the three-dimensional frame.
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
+#include <vector>
 
 #include "platform/gui/Canvas.h"
+#include "platform/gui/DrawnTexts.h"
 
 namespace platform {
 
@@ -44,5 +47,21 @@ void DrawText(TCanvas* Canvas, const TRect& R, const std::string& Text, unsigned
 //! top edges in TopColor and its right and bottom edges in BottomColor, and moves Rect's
 //! four sides inwards by Width. Leaves the pen one pixel wide in BottomColor.
 void Frame3D(TCanvas* Canvas, TRect& Rect, TColor TopColor, TColor BottomColor, int Width);
+
+//! The record (platform/gui/DrawnTexts.h) of the text that Canvas->TextOut(X, Y, Text) writes
+//! in the canvas's current font, its bitmap lying with its top-left corner at `At` in the
+//! picture.
+TDrawnText CanvasText(const TCanvas* Canvas, int X, int Y, const std::string& Text, QPoint At = {});
+
+//! Writes the text as Canvas->TextOut does and adds it to the picture's drawn texts.
+void RecordedTextOut(TCanvas* Canvas, QWidget* Picture, int X, int Y, const std::string& Text, QPoint At = {});
+
+//! Writes the text as Canvas->TextOut does and keeps its record in `Texts`: for a picture
+//! drawn in parts at different times, each part keeping the texts of its last drawing.
+void KeptTextOut(TCanvas* Canvas, std::vector<TDrawnText>& Texts, int X, int Y, const std::string& Text);
+
+//! Makes the kept texts of the parts the picture's drawn texts (BeginDrawnTexts over the whole
+//! picture, then each part's).
+void SetDrawnTexts(QWidget* Picture, std::initializer_list<const std::vector<TDrawnText>*> Parts);
 
 } // namespace platform

@@ -56,6 +56,8 @@ QRect AvailableScreenArea(const QWidget& window)
 QSize LargestWindowSize(const QWidget& window)
 {
     const QRect area = AvailableScreenArea(window);
+    if (area.isEmpty())
+        return {QWIDGETSIZE_MAX, QWIDGETSIZE_MAX};
     if (!window.isWindow())
         return area.size();
     const QMargins frame = FrameMargins(window);

@@ -17,7 +17,8 @@ namespace platform {
 QRect AvailableScreenArea(const QWidget& window);
 
 //! The largest size `window` may have: the available area less its frame (the frame it has,
-//! or a title bar and a border when it has none yet); for a child window the available size.
+//! or a title bar and a border when it has none yet); for a child window the available size;
+//! unbounded without a screen.
 QSize LargestWindowSize(const QWidget& window);
 
 //! Shrinks `window` to at most `LargestWindowSize` (never below its least size) and, for a

@@ -11,6 +11,7 @@
 #include "platform/charts/ChartWindow.h"
 #include "platform/core/Guard.h"
 #include "platform/gui/MdiPlacement.h"
+#include "platform/gui/ScreenFit.h"
 #include "platform/plugin/PlugInDialogs.h"
 #include "plugins/kwt/KWTAnalysis.h"
 
@@ -62,7 +63,7 @@ void Show(TFKWTAnalysis* window, QWidget* mainWindow)
     } else {
         window->setParent(mainWindow, Qt::Window);
         window->setAttribute(Qt::WA_DeleteOnClose);
-        window->resize(charts::OpeningSize(*window, window->size(), charts::ScreenRoom(*window)));
+        window->resize(charts::OpeningSize(*window, window->size(), platform::LargestWindowSize(*window)));
         window->show();
     }
 }

@@ -6,6 +6,7 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 #include "platform/charts/Chart.h"
 #include "plugins/quindle/Unit2.h"
@@ -50,6 +51,13 @@ void TForm1::Build()
     Graphic = new charts::TChart(Panel1);
     Graphic->setObjectName("Graphic");
     Graphic->setGeometry(0, 0, 576, 320);
+    // The chart fills its panel, and the panel asks for the chart's whole size: where a
+    // larger font needs more room for the axis titles, the form grows and the row of buttons
+    // moves down (FitTexts), rather than the chart cutting its titles.
+    auto* chartLayout = new QVBoxLayout(Panel1);
+    chartLayout->setContentsMargins(0, 0, 0, 0);
+    chartLayout->addWidget(Graphic);
+    Graphic->SetKeepsTextsWhole(true);
     Graphic->SetColor(Qt::white);
     Graphic->SetBackColor(Qt::white);
     Graphic->SetTitle("");
@@ -107,6 +115,8 @@ void TForm1::Build()
 
     Save.Filter = "Bitmap|*.bmp|Text file|*.txt";
     Save.FilterIndex = 2;
+    // The chart's whole size, known before the form's texts are fitted.
+    Graphic->Refresh();
 }
 
 void TForm1::ShowResult(const TPlot& plot, float d)

@@ -22,6 +22,7 @@
 #include "platform/charts/ChartWindow.h"
 #include "platform/gui/Numbers.h"
 #include "platform/gui/FitTexts.h"
+#include "platform/gui/ScreenFit.h"
 
 namespace travine {
 
@@ -365,7 +366,7 @@ void TFMain::FitSize()
     // The designed size, grown until every chart is whole, within the screen's room; the
     // window keeps the size it opens at.
     charts::RefreshCharts(*this);
-    setFixedSize(charts::OpeningSize(*this, QSize(1024, 721), charts::ScreenRoom(*this)));
+    setFixedSize(charts::OpeningSize(*this, QSize(1024, 721), platform::LargestWindowSize(*this)));
 }
 
 bool TFMain::eventFilter(QObject* watched, QEvent* event)

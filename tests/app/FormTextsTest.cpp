@@ -92,21 +92,8 @@ protected:
         return main->CurrentStep();
     }
 
-    //! Expects no faults but the awaited ones, and skips naming those where they are all.
-    void ExpectWhole()
-    {
-        // Not yet mended: at one half as large again the angle window's bottom row of panels
-        // makes it wider than the tests' 800-pixel screen.
-        std::string waiting;
-        const auto rest = testsupport::Unawaited(
-            faults,
-            {{"AngleAnalysis: AngleAnalysis is ", "the angle window is wider than the screen at one half as large again"},
-             {"AngleAnalysis: Frame is ", "the angle window is wider than the screen at one half as large again"}},
-            waiting);
-        EXPECT_TRUE(rest.empty()) << Lines(rest);
-        if (rest.empty() && !waiting.empty())
-            GTEST_SKIP() << "awaited: " << waiting;
-    }
+    //! Expects no faults.
+    void ExpectWhole() { EXPECT_TRUE(faults.empty()) << Lines(faults); }
 
     std::vector<std::string> faults;
 

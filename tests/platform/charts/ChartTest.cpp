@@ -46,6 +46,33 @@ Range RangeOf(TChartAxis& axis)
     return {axis.Minimum(), axis.Maximum()};
 }
 
+struct LineAndOverlay {
+    charts::TChartSeries& Plain;
+    charts::TChartSeries& Overlay;
+};
+
+// Axes from 0 to 1 without grid lines, a blue line across at 0.5 (`plainWidth` wide) and a
+// red overlay down at 0.75.
+LineAndOverlay AddLineAndOverlay(TChart& chart, int plainWidth)
+{
+    chart.LeftAxis().SetGridVisible(false);
+    chart.BottomAxis().SetGridVisible(false);
+    chart.LeftAxis().SetMinMax(0, 1);
+    chart.BottomAxis().SetMinMax(0, 1);
+    auto& plain = chart.AddSeries(TSeriesKind::FastLine, "plain");
+    plain.SetColor(QColor(0, 0, 255));
+    plain.SetLineWidth(plainWidth);
+    plain.AddXY(0, 0.5);
+    plain.AddXY(1, 0.5);
+    auto& overlay = chart.AddSeries(TSeriesKind::FastLine, "overlay");
+    overlay.SetColor(QColor(255, 0, 0));
+    overlay.SetLineWidth(2);
+    overlay.SetOverlay(true);
+    overlay.AddXY(0.75, 0);
+    overlay.AddXY(0.75, 1);
+    return {plain, overlay};
+}
+
 } // namespace
 
 TEST(Chart, AutomaticRangesFollowTheSeriesOfEachAxis)
@@ -294,21 +321,7 @@ TEST(Chart, OverlaysAreDrawnOverAKeptPictureOfTheRest)
 {
     TChart chart;
     chart.resize(320, 240);
-    chart.LeftAxis().SetGridVisible(false);
-    chart.BottomAxis().SetGridVisible(false);
-    chart.LeftAxis().SetMinMax(0, 1);
-    chart.BottomAxis().SetMinMax(0, 1);
-    auto& plain = chart.AddSeries(TSeriesKind::FastLine, "plain");
-    plain.SetColor(QColor(0, 0, 255));
-    plain.SetLineWidth(4);
-    plain.AddXY(0, 0.5);
-    plain.AddXY(1, 0.5);
-    auto& overlay = chart.AddSeries(TSeriesKind::FastLine, "overlay");
-    overlay.SetColor(QColor(255, 0, 0));
-    overlay.SetLineWidth(2);
-    overlay.SetOverlay(true);
-    overlay.AddXY(0.75, 0);
-    overlay.AddXY(0.75, 1);
+    auto [plain, overlay] = AddLineAndOverlay(chart, 4);
     chart.show();
     QApplication::processEvents();
 
@@ -460,20 +473,7 @@ TEST(Chart, AnOverlayStaysAtItsValuesInAChartThatKeepsItsTextsWhole)
         TChart chart;
         chart.SetKeepsTextsWhole(true);
         chart.resize(k.Size);
-        chart.LeftAxis().SetMinMax(0, 1);
-        chart.BottomAxis().SetMinMax(0, 1);
-        chart.LeftAxis().SetGridVisible(false);
-        chart.BottomAxis().SetGridVisible(false);
-        auto& plain = chart.AddSeries(TSeriesKind::FastLine, "plain");
-        plain.SetColor(QColor(0, 0, 255));
-        plain.AddXY(0, 0.5);
-        plain.AddXY(1, 0.5);
-        auto& overlay = chart.AddSeries(TSeriesKind::FastLine, "overlay");
-        overlay.SetColor(QColor(255, 0, 0));
-        overlay.SetLineWidth(2);
-        overlay.SetOverlay(true);
-        overlay.AddXY(0.75, 0);
-        overlay.AddXY(0.75, 1);
+        AddLineAndOverlay(chart, 1);
         chart.show();
         // The changes are drawn, the chart grows, and it is laid out at its new size.
         for (int round = 0; round < 3; ++round)
