@@ -326,24 +326,6 @@ std::vector<std::string> TextFitFaults(const QWidget& window, const StackedPair&
     return faults;
 }
 
-std::vector<std::string> Unawaited(const std::vector<std::string>& faults, const std::vector<TAwaited>& awaited,
-                                   std::string& waiting)
-{
-    std::vector<std::string> rest;
-    for (const std::string& fault : faults) {
-        bool known = false;
-        for (const TAwaited& a : awaited)
-            if (fault.find(a.Piece) != std::string::npos) {
-                known = true;
-                if (waiting.find(a.Reason) == std::string::npos)
-                    waiting += (waiting.empty() ? "" : "; ") + a.Reason;
-            }
-        if (!known)
-            rest.push_back(fault);
-    }
-    return rest;
-}
-
 bool IsPair(const QWidget& a, const QWidget& b, const char* first, const char* second)
 {
     return (a.objectName() == first && b.objectName() == second) ||

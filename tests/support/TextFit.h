@@ -31,17 +31,6 @@ inline std::string Lines(const std::vector<std::string>& faults)
     return out;
 }
 
-//! A fault that waits for its mend in other work: a piece of its line and why it is waited for.
-struct TAwaited {
-    std::string Piece;
-    std::string Reason;
-};
-
-//! The faults but those awaited; `waiting` gets the reasons of the awaited ones found, so that a
-//! test skips with them where nothing else is wrong.
-std::vector<std::string> Unawaited(const std::vector<std::string>& faults, const std::vector<TAwaited>& awaited,
-                                   std::string& waiting);
-
 //! True when `a` and `b` (in either order) are named `first` and `second`.
 bool IsPair(const QWidget& a, const QWidget& b, const char* first, const char* second);
 
