@@ -15,6 +15,7 @@
 
 #include <GL/gl.h>
 
+#include "BenchQt.h"
 #include "BenchSupport.h"
 #include "views/View3D.h"
 #include "components/OpenGLPanel.h"
@@ -179,18 +180,7 @@ BENCHMARK(BM_View3D1024)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTi
 
 int main(int argc, char** argv)
 {
-    const char* display = std::getenv("DISPLAY");
-    if ((!display || !*display) && !std::getenv("MORVANE_BENCH_XVFB")) {
-        // No display: the same program again on a virtual one.
-        setenv("MORVANE_BENCH_XVFB", "1", 1);
-        std::vector<char*> args{const_cast<char*>("xvfb-run"), const_cast<char*>("-a"), const_cast<char*>("-s"),
-                                const_cast<char*>("-screen 0 1280x1024x24")};
-        for (int i = 0; i < argc; ++i)
-            args.push_back(argv[i]);
-        args.push_back(nullptr);
-        execvp("xvfb-run", args.data());
-        return 1;
-    }
+    benchsupport::NeedAnXDisplay(argc, argv);
     qputenv("QT_QPA_PLATFORM", "xcb");
     QApplication app(argc, argv);
     const int status = benchsupport::RunAndReport(argc, argv,

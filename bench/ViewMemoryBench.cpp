@@ -25,6 +25,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "BenchQt.h"
 #include "BenchSupport.h"
 #include "app/Main.h"
 #include "components/ZtImage.h"
@@ -197,18 +198,7 @@ BENCHMARK(BM_FlatteningSteps)->Unit(benchmark::kMillisecond)->Iterations(1)->Use
 
 int main(int argc, char** argv)
 {
-    const char* display = std::getenv("DISPLAY");
-    if ((!display || !*display) && !std::getenv("MORVANE_BENCH_XVFB")) {
-        // No display: the same program again on a virtual one.
-        setenv("MORVANE_BENCH_XVFB", "1", 1);
-        std::vector<char*> args{const_cast<char*>("xvfb-run"), const_cast<char*>("-a"), const_cast<char*>("-s"),
-                                const_cast<char*>("-screen 0 1280x1024x24")};
-        for (int i = 0; i < argc; ++i)
-            args.push_back(argv[i]);
-        args.push_back(nullptr);
-        execvp("xvfb-run", args.data());
-        return 1;
-    }
+    benchsupport::NeedAnXDisplay(argc, argv);
     platform::MapLargeBlocks();  // as the program does at start
     qputenv("QT_QPA_PLATFORM", "xcb");
     QApplication app(argc, argv);
