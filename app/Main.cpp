@@ -141,47 +141,45 @@ TStepWindow* NewAnalysisWindow(TObjectSPM* step, QMdiArea* area)
 }
 
 // The step windows of TObjectSPM::OpenWindow, in kind order from 0, the one table of them:
-// what the step keeps of the kind (its slot and caption; none for the 2-D views, which the
-// step keeps per channel), the View menu's action (name, text, hint; its tag is the kind)
-// and item, the tool button (name, text, picture), the window's class, what Save writes from
-// it (its picture, its report) and how it is made (the 2-D views are made per channel, by
-// CreateChannelView). A new kind is an entry here and its window.
+// what the step keeps of the kind (its slot, caption and use; none for the 2-D views, which
+// the step keeps per channel), the View menu's action (name, text, hint; its tag is the
+// kind) and item, the tool button (name, text, picture) and how the window is made (the 2-D
+// views are made per channel, by CreateChannelView). The members named for the action, item
+// and button are optional: the main window keeps every kind's controls by kind, and names
+// only those that other code reaches. What Save writes from a window, the window says
+// (TSavableWindow). A new kind is an entry here and its window.
 struct TViewCommand {
     TStepWindowKind Kind;
-    QAction* TMainForm::*Action;
     const char *ActionName, *Text, *Hint;
-    QAction* TMainForm::*MenuItem;
     const char* MenuItemName;
-    QToolButton* TMainForm::*Button;
     const char *ButtonName, *ButtonText, *Picture;
-    const char* WindowClass;
-    bool SavesPicture, SavesReport;
     TStepWindow* (*Create)(TObjectSPM* step, QMdiArea* area);
+    QAction* TMainForm::*Action = nullptr;
+    QAction* TMainForm::*MenuItem = nullptr;
+    QToolButton* TMainForm::*Button = nullptr;
 };
 const TViewCommand ViewCommands[] = {
-    {{nullptr, nullptr, false},
-     &TMainForm::AView2D, "AView2D", "View &2D", "View 2D", &TMainForm::Create2DMenu, "Create2DMenu",
-     &TMainForm::View2DBtn, "View2DBtn", "2D", "view2d", "TView2DForm", true, false, nullptr},
-    {{&TObjectSPM::View3D, "View - ", false},
-     &TMainForm::AView3D, "AView3D", "View &3D", "View 3D", &TMainForm::Create3DMenu, "Create3DMenu",
-     &TMainForm::View3DBtn, "View3DBtn", "3D", "view3d", "TView3DForm", true, false, NewView3D},
-    {{&TObjectSPM::ActiveProfile, "View Profile - ", false},
-     &TMainForm::AProfile, "AProfile", "&Profile", "View profile", &TMainForm::ProfileMenu, "ProfileMenu",
-     &TMainForm::ProfileBtn, "ProfileBtn", "Profile", "profile", "TProfileForm", true, true,
-     NewProfileWindow},
-    {{&TObjectSPM::HeightsWindow, "Height analysis - ", true},
-     &TMainForm::AHeightsDistribution, "AHeightsDistribution", "&Heights distribution",
-     "Height distribution", &TMainForm::HeightsDistributionMenu, "HeightsDistributionMenu",
-     &TMainForm::HeightsBtn, "HeightsBtn", "Heights", "heights", "THeightsForm", true, true,
-     NewAnalysisWindow<THeightsForm>},
-    {{&TObjectSPM::AngleWindow, "Angular analysis - ", true},
-     &TMainForm::AAngleAnalysis, "AAngleAnalysis", "&Angle analysis", "Angle analysis",
-     &TMainForm::HistogramMenu, "HistogramMenu", &TMainForm::HistogramBtn, "HistogramBtn", "Angles",
-     "angles", "TAngleAnalysis", true, true, NewAnalysisWindow<TAngleAnalysis>},
-    {{&TObjectSPM::InfoWindow, "Surface Info - ", false},
-     &TMainForm::ASurfaceInfo, "ASurfaceInfo", "Surface &Info", "SPM info", &TMainForm::StatisticMenu,
-     "StatisticMenu", &TMainForm::StatisticBtn, "StatisticBtn", "Info", "info", "TInfoSPMForm", false,
-     true, NewAnalysisWindow<TInfoSPMForm>},
+    {{nullptr, nullptr, false, TStepWindowUse::Follows},
+     "AView2D", "View &2D", "View 2D", "Create2DMenu", "View2DBtn", "2D", "view2d", nullptr,
+     &TMainForm::AView2D, &TMainForm::Create2DMenu, &TMainForm::View2DBtn},
+    {{&TObjectSPM::View3D, "View - ", false, TStepWindowUse::Follows},
+     "AView3D", "View &3D", "View 3D", "Create3DMenu", "View3DBtn", "3D", "view3d", NewView3D,
+     &TMainForm::AView3D, &TMainForm::Create3DMenu, &TMainForm::View3DBtn},
+    {{&TObjectSPM::ActiveProfile, "View Profile - ", false, TStepWindowUse::Profiles},
+     "AProfile", "&Profile", "View profile", "ProfileMenu", "ProfileBtn", "Profile", "profile",
+     NewProfileWindow, &TMainForm::AProfile, &TMainForm::ProfileMenu, &TMainForm::ProfileBtn},
+    {{&TObjectSPM::HeightsWindow, "Height analysis - ", true, TStepWindowUse::ClosesOnChange},
+     "AHeightsDistribution", "&Heights distribution", "Height distribution", "HeightsDistributionMenu",
+     "HeightsBtn", "Heights", "heights", NewAnalysisWindow<THeightsForm>,
+     &TMainForm::AHeightsDistribution, &TMainForm::HeightsDistributionMenu, &TMainForm::HeightsBtn},
+    {{&TObjectSPM::AngleWindow, "Angular analysis - ", true, TStepWindowUse::ClosesOnChange},
+     "AAngleAnalysis", "&Angle analysis", "Angle analysis", "HistogramMenu", "HistogramBtn", "Angles",
+     "angles", NewAnalysisWindow<TAngleAnalysis>, &TMainForm::AAngleAnalysis, &TMainForm::HistogramMenu,
+     &TMainForm::HistogramBtn},
+    {{&TObjectSPM::InfoWindow, "Surface Info - ", false, TStepWindowUse::ClosesOnChange},
+     "ASurfaceInfo", "Surface &Info", "SPM info", "StatisticMenu", "StatisticBtn", "Info", "info",
+     NewAnalysisWindow<TInfoSPMForm>, &TMainForm::ASurfaceInfo, &TMainForm::StatisticMenu,
+     &TMainForm::StatisticBtn},
 };
 
 }  // namespace
@@ -266,9 +264,14 @@ void TMainForm::BuildMenus()
     Help1->setObjectName("Help1");
 
     // Actions of the action list.
+    kindControls_.resize(std::size(ViewCommands));
     for (const TViewCommand& c : ViewCommands) {
-        this->*c.Action = NewAction(this, c.ActionName, c.Text, nullptr, c.Hint, int(&c - ViewCommands));
-        connect(this->*c.Action, &QAction::triggered, this, &TMainForm::ACallNoStepFunction);
+        const int kind = int(&c - ViewCommands);
+        QAction* action = kindControls_[kind].Action =
+            NewAction(this, c.ActionName, c.Text, nullptr, c.Hint, kind);
+        if (c.Action)
+            this->*c.Action = action;
+        connect(action, &QAction::triggered, this, &TMainForm::ACallNoStepFunction);
     }
     ADataLink = NewAction(this, "ADataLink", "&Data link", "F12");
     connect(ADataLink, &QAction::triggered, this, &TMainForm::ADataLinkExecute);
@@ -291,10 +294,13 @@ void TMainForm::BuildMenus()
     connect(Exit, &QAction::triggered, this, &TMainForm::ExitClick);
 
     // The View menu's items act through the actions.
-    for (const TViewCommand& c : ViewCommands) {
-        QAction* item = this->*c.MenuItem = NewAction(this, c.MenuItemName, c.Text);
-        item->setData((this->*c.Action)->data());
-        connect(item, &QAction::triggered, this->*c.Action, &QAction::trigger);
+    for (TKindControls& kind : kindControls_) {
+        const TViewCommand& c = ViewCommands[&kind - kindControls_.data()];
+        QAction* item = kind.MenuItem = NewAction(this, c.MenuItemName, c.Text);
+        if (c.MenuItem)
+            this->*c.MenuItem = item;
+        item->setData(kind.Action->data());
+        connect(item, &QAction::triggered, kind.Action, &QAction::trigger);
         DataProc->addAction(item);
     }
     ViewLayoutMenu = NewAction(this, "ViewLayoutMenu", "&View layout");
@@ -383,17 +389,21 @@ void TMainForm::BuildToolBar()
     ToolBarFile->setIconSize(QSize(24, 24));
     OpenBtn = NewToolButton(this, "OpenBtn", "Open", "Open", "open");
     SaveBtn = NewToolButton(this, "SaveBtn", "Save", "Save", "save");
-    for (const TViewCommand& c : ViewCommands)
-        this->*c.Button = NewToolButton(this, c.ButtonName, c.ButtonText, c.Hint, c.Picture);
+    for (TKindControls& kind : kindControls_) {
+        const TViewCommand& c = ViewCommands[&kind - kindControls_.data()];
+        kind.Button = NewToolButton(this, c.ButtonName, c.ButtonText, c.Hint, c.Picture);
+        if (c.Button)
+            this->*c.Button = kind.Button;
+    }
     SetupSurfaceBtn = NewToolButton(this, "SetupSurfaceBtn", "Layout", "View layout", "layout");
     RectBtn = NewToolButton(this, "RectBtn", "Cut", "Cut surface", "cut");
     View2DBtn->setMenu(PopupMenu2DBtn);
     View2DBtn->setPopupMode(QToolButton::MenuButtonPopup);
     ToolBarFile->addWidget(OpenBtn);
     ToolBarFile->addWidget(SaveBtn);
-    for (const TViewCommand& c : ViewCommands) {
-        ToolBarFile->addWidget(this->*c.Button);
-        connect(this->*c.Button, &QToolButton::clicked, this->*c.Action, &QAction::trigger);
+    for (const TKindControls& kind : kindControls_) {
+        ToolBarFile->addWidget(kind.Button);
+        connect(kind.Button, &QToolButton::clicked, kind.Action, &QAction::trigger);
     }
     ToolBarFile->addWidget(SetupSurfaceBtn);
     ToolBarFile->addWidget(RectBtn);
@@ -490,8 +500,8 @@ void TMainForm::EnableDocumentCommands(bool on)
 {
     for (QToolButton* b : {SaveBtn, SetupSurfaceBtn, RectBtn})
         b->setEnabled(on);
-    for (const TViewCommand& c : ViewCommands)
-        (this->*c.Button)->setEnabled(on);
+    for (const TKindControls& kind : kindControls_)
+        kind.Button->setEnabled(on);
     Save->setEnabled(on);
     DataProc->setEnabled(on);
     DataProc->menuAction()->setEnabled(on);
@@ -851,17 +861,13 @@ void TMainForm::SaveClick()
 
     // The active child window offers its own pictures and reports.
     QMdiSubWindow* active = MdiArea->activeSubWindow();
-    const char* activeClass = active && active->widget() ? active->widget()->metaObject()->className() : "";
-    const TViewCommand* kind = nullptr;
-    for (const TViewCommand& c : ViewCommands)
-        if (std::strcmp(activeClass, c.WindowClass) == 0)
-            kind = &c;
-    if (kind && kind->SavesPicture) {
+    TSavableWindow* window = active ? dynamic_cast<TSavableWindow*>(active->widget()) : nullptr;
+    if (window && window->SavesPicture()) {
         SaveDialog.Filter += "|Bitmap file (*.bmp)|*.bmp";
         extensions.push_back(".bmp");
         SaveDialog.FilterIndex = static_cast<int>(extensions.size());
     }
-    if (kind && kind->SavesReport) {
+    if (window && window->SavesReport()) {
         SaveDialog.Filter += "|Text file (*.txt)|*.txt";
         extensions.push_back(".txt");
         SaveDialog.FilterIndex = static_cast<int>(extensions.size());
@@ -885,13 +891,10 @@ void TMainForm::SaveClick()
         name += extension;
     if (extension == ".spm") {
         step->SaveToFile(name, entry - 1 != 0);
-    } else if (extension == ".bmp" || extension == ".txt") {
-        if (auto* window = active ? dynamic_cast<TSavableWindow*>(active->widget()) : nullptr) {
-            if (extension == ".bmp")
-                window->SavePicture(name);
-            else
-                window->SaveReport(name);
-        }
+    } else if (window && extension == ".bmp") {
+        window->SavePicture(name);
+    } else if (window && extension == ".txt") {
+        window->SaveReport(name);
     }
 }
 

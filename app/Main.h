@@ -221,6 +221,13 @@ private:
     bool ApplicationEvents1Message(int message);
     void StartFileOpenListener();
 
+    //! A step-window kind's controls, by kind (the kinds' table in Main.cpp makes them).
+    struct TKindControls {
+        QAction* Action = nullptr;
+        QAction* MenuItem = nullptr;
+        QToolButton* Button = nullptr;
+    };
+    std::vector<TKindControls> kindControls_;
     TObjectFile* stepChooserFile_ = nullptr;  //!< whose StepComboClick the step chooser calls
     TObjectSPM* viewMenuStep_ = nullptr;      //!< the step the view menu and zoom act on
     QActionGroup* zoomGroup_ = nullptr;

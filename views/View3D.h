@@ -64,6 +64,8 @@ public:
     void SetCaption(const std::string& caption) override;
 
     // TSavableWindow.
+    bool SavesPicture() const override { return true; }
+    bool SavesReport() const override { return false; }
     void SavePicture(const std::string& path) override { SaveImage(path); }
 
     //! Writes the panel's picture as a BMP file; a failed write is reported.
