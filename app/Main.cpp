@@ -102,15 +102,6 @@ std::string FileNameOnly(const std::string& path)
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-std::string LowerExtension(const std::string& path)
-{
-    const std::string name = FileNameOnly(path);
-    const auto dot = name.rfind('.');
-    std::string ext = dot == std::string::npos ? std::string() : name.substr(dot);
-    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-    return ext;
-}
-
 // The name (without folder) with its extension, if any, replaced by `extension` (".bmp");
 // a pattern in place of an extension ("*.dat") leaves the name as it is.
 std::string WithExtension(const std::string& name, const std::string& extension)
@@ -473,7 +464,7 @@ void TMainForm::BuildChoosers()
 void TMainForm::FormCreate()
 {
     ReadVersionInfo();
-    OpenDialog.FilterIndex = 4;
+    OpenDialog.FilterIndex = AllSupportedFilesIndex();
     setWindowTitle(QString::fromStdString("Morvane 1.0   build " + BuildNumber));
     EnableDocumentCommands(false);
     CurrentFile = nullptr;
@@ -692,15 +683,6 @@ bool TMainForm::OpenWithFormat(int formatIndex, const std::string& path)
     return true;
 }
 
-int OpenDialogFormat(int filterIndex, const std::string& path)
-{
-    if (filterIndex == 4) {
-        const std::string ext = LowerExtension(path);
-        return (ext == ".spm" || ext == ".ppm") ? 1 : ext == ".afm" ? 2 : ext == ".bmp" ? 3 : 0;
-    }
-    return filterIndex >= 1 && filterIndex <= 3 ? filterIndex : 0;
-}
-
 void TMainForm::OpenSPMFile(const std::string& path)
 {
     const int kind = ReadSPMKind(path);
@@ -713,23 +695,23 @@ void TMainForm::OpenClick()
     OpenDialog.Title = "Open file ...";
     if (!platform::FileDialogs().Run(OpenDialog))
         return;
-    OpenAsFormat(OpenDialogFormat(OpenDialog.FilterIndex, OpenDialog.FileName), OpenDialog.FileName);
+    OpenAs(OpenDialogChoice(OpenDialog.FilterIndex, OpenDialog.FileName), OpenDialog.FileName);
 }
 
-void TMainForm::OpenAsFormat(int format, const std::string& path)
+void TMainForm::OpenAs(TOpenChoice choice, const std::string& path)
 {
-    switch (format) {
-    case 1: OpenSPMFile(path); break;
-    case 2: OpenWithFormat(2, path); break;
-    case 3: ImportBitmap(path); break;
-    default: break;  // formats of description files open nothing
+    switch (choice.Road) {
+    case TOpenRoad::SpmKind: OpenSPMFile(path); break;
+    case TOpenRoad::Slot: OpenWithFormat(choice.Slot, path); break;
+    case TOpenRoad::Bitmap: ImportBitmap(path); break;
+    case TOpenRoad::None: break;  // formats of description files open nothing
     }
 }
 
 void TMainForm::OpenNamedFile(const std::string& path)
 {
-    const int format = OpenDialogFormat(4, path);
-    OpenAsFormat(format == 0 ? 1 : format, path);
+    const TOpenChoice choice = OpenDialogChoice(AllSupportedFilesIndex(), path);
+    OpenAs(choice.Road == TOpenRoad::None ? TOpenChoice{TOpenRoad::SpmKind} : choice, path);
 }
 
 void TMainForm::OpenFilesLater(const std::vector<std::string>& paths)

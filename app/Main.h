@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "data/DocumentHost.h"
+#include "data/Fileformat.h"
 #include "platform/core/Dialogs.h"
 #include "views/SavableWindow.h"
 #include "views/ViewHost.h"
@@ -215,8 +216,8 @@ private:
     void CloseFile(TObjectFile* file);
     void ZoomItemClick();
     void ImportBitmap(const std::string& path);
-    //! Opens `path` as the open dialog's choice `format` (`OpenDialogFormat`) opens it.
-    void OpenAsFormat(int format, const std::string& path);
+    //! Opens `path` as the open dialog's choice (`OpenDialogChoice`) opens it.
+    void OpenAs(TOpenChoice choice, const std::string& path);
     void OpenPendingFiles();
     bool ApplicationEvents1Message(int message);
     void StartFileOpenListener();
@@ -240,11 +241,6 @@ private:
 
 //! The single main window.
 extern TMainForm* MainForm;
-
-//! What the open dialog's choice opens: 1 an SPM file, 2 an MSS file, 3 a bitmap, 0
-//! nothing (a format of a description file, or an unknown extension under "All supported
-//! files", filter index 4, where the lower-cased extension decides).
-int OpenDialogFormat(int filterIndex, const std::string& path);
 
 //! The name of the local socket over which other programs ask the running Morvane to
 //! open the file named in the registry stand-in (MORVANE_OPEN_REQUEST_SOCKET overrides
