@@ -323,14 +323,9 @@ void TMainForm::BuildMenus()
     connect(CutMenu, &QAction::triggered, this, &TMainForm::RectBtnClick);
     FlatteningMenu = Process->addMenu("&Flattening");
     FlatteningMenu->setObjectName("FlatteningMenu");
-    FlatteningXItem = NewAction(this, "FlatteningXItem", "Line on &X-direction", nullptr, nullptr, 0);
-    FlatteningYItem = NewAction(this, "FlatteningYItem", "Line on &Y-direction", nullptr, nullptr, 1);
-    FlatteningPlaneItem = NewAction(this, "FlatteningPlaneItem", "&Plane", nullptr, nullptr, 2);
-    FlatteningParabolaX = NewAction(this, "FlatteningParabolaX", "Para&bola on X", nullptr, nullptr, 3);
-    FlatteningParabolaYItem = NewAction(this, "FlatteningParabolaYItem", "Parab&ola on Y", nullptr, nullptr, 4);
-    FlatteningParaboloidItem = NewAction(this, "FlatteningParaboloidItem", "Paraboloi&d", nullptr, nullptr, 5);
-    for (QAction* a : {FlatteningXItem, FlatteningYItem, FlatteningPlaneItem, FlatteningParabolaX,
-                       FlatteningParabolaYItem, FlatteningParaboloidItem}) {
+    for (const TFlatteningMethod& method : FlatteningMethods()) {
+        QAction* a = NewAction(this, method.Command, method.Text, nullptr, nullptr,
+                               int(&method - FlatteningMethods().data()));
         FlatteningMenu->addAction(a);
         connect(a, &QAction::triggered, this, &TMainForm::FlatteningItemClick);
     }
@@ -972,20 +967,21 @@ void TMainForm::FlatteningItemClick()
     auto* item = qobject_cast<QAction*>(sender());
     TObjectSPM* step = CurrentStep();
     const int tag = item ? item->data().toInt() : -1;
-    if (!step || tag < 0 || tag > 5)
+    if (!step || tag < 0 || tag >= int(FlatteningMethods().size()))
         return;
+    const TFlatteningMethod& method = FlatteningMethods()[std::size_t(tag)];
     const int channel = step->CurrentChannel();
     if (!step->SurfaceData->Present.Contains(channel) || !step->SurfaceData->Channel(channel)) {
         step->ShowChannelView(channel);  // says the channel is not loaded; no step is made
         return;
     }
     TObjectFile* file = CurrentFile;
-    TObjectSPM* added = file->AddStep(FlattenStepNames[tag] +
+    TObjectSPM* added = file->AddStep(method.StepName +
                                       FieldText(ChannelNames[channel], sizeof ChannelNames[channel]));
     if (!added)
         return;
     TSPMData* data = added->SurfaceData->Channel(channel);
-    if (data && (data->*FlattenMethods[tag])()) {
+    if (data && Flatten(*data, method)) {
         added->UpdateAll();
         added->ShowChannelView(channel);
         added->SurfaceData->Release();

@@ -76,12 +76,6 @@ public:
     QAction* NormalizeItem;
     QAction* ArithmeticItem;
     QAction* CutMenu;
-    QAction* FlatteningXItem;
-    QAction* FlatteningYItem;
-    QAction* FlatteningPlaneItem;
-    QAction* FlatteningParabolaX;
-    QAction* FlatteningParabolaYItem;
-    QAction* FlatteningParaboloidItem;
     QAction* Tile1;
     QAction* Cascade1;
     QAction* ArrangeAll;
