@@ -43,6 +43,7 @@
 #include "platform/core/Text.h"
 #include "platform/core/Version.h"
 #include "platform/gui/Bitmap.h"
+#include "platform/gui/MdiKeys.h"
 #include "platform/gui/ModalDialogs.h"
 #include "platform/gui/QtServices.h"
 #include "platform/gui/QuietPictures.h"
@@ -190,6 +191,7 @@ TMainForm::TMainForm(QWidget* owner) : QMainWindow(owner)
     MdiArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     MdiArea->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setCentralWidget(MdiArea);
+    platform::CloseKeysCloseTheActiveChild(*MdiArea);  // Ctrl+F4 closes the active window
     BuildMenus();
     BuildToolBar();
     BuildChoosers();
@@ -744,7 +746,7 @@ void TMainForm::ImportBitmap(const std::string& path)
         if (!picture.LoadFromFile(path))
             throw std::runtime_error("not a bitmap");
         dialog.SetBitmap(&picture);
-        if (dialog.exec() != QDialog::Accepted)
+        if (platform::ExecKeepingFocus(dialog) != QDialog::Accepted)
             return;
         const TRect32 selection = dialog.GetSelection();
         if (selection.Right - selection.Left <= 0 || selection.Bottom - selection.Top <= 0) {
@@ -910,7 +912,7 @@ void TMainForm::RunLinkDataDialog(TObjectSPM* step)
 void TMainForm::OptionsMenuClick()
 {
     TOptionsForm dialog(this);
-    dialog.exec();
+    platform::ExecKeepingFocus(dialog);
 }
 
 void TMainForm::ExitClick() { close(); }
@@ -1012,7 +1014,7 @@ void TMainForm::About1Click()
 {
     TAboutForm about(this);
     about.VersionLabel->setText(QString::fromStdString(FileVersion));
-    about.exec();
+    platform::ExecKeepingFocus(about);
 }
 
 void TMainForm::cbObjectFileChange()

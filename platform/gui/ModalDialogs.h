@@ -6,6 +6,8 @@
 // (rejected) without being shown, so that no test ever waits on one.
 
 #include <QDialog>
+
+#include "FocusReturn.h"
 #include <deque>
 #include <functional>
 #include <string>
@@ -26,10 +28,10 @@ IModalDialogService& ModalDialogs();
 //! Runs a dialog through the service in force.
 int ExecModal(QDialog& dialog);
 
-//! The program's service: QDialog::exec.
+//! The program's service: QDialog::exec, the keyboard given back afterwards.
 class QtModalDialogService : public IModalDialogService {
 public:
-    int Exec(QDialog& dialog) override { return dialog.exec(); }
+    int Exec(QDialog& dialog) override { return ExecKeepingFocus(dialog); }
 };
 
 //! A scriptable service for tests; installs itself while it lives. Each scripted step

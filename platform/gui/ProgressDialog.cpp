@@ -1,5 +1,7 @@
 #include "platform/gui/ProgressDialog.h"
 
+#include "platform/gui/FocusReturn.h"
+
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QProgressBar>
@@ -135,6 +137,7 @@ void TProgressDialog::StopWorker()
 int TProgressDialog::exec()
 {
     ShowProgress();
+    const TFocusReturn focus;
     const int result = QDialog::exec();
     if (worker_) {
         // The loop was left while the work still ran: stop it and report no result.

@@ -12,6 +12,7 @@
 #include <QMessageBox>
 #include <QSettings>
 
+#include "FocusReturn.h"
 #include "ModalDialogs.h"
 #include "platform/core/Files.h"
 
@@ -40,7 +41,7 @@ MessageResult QtMessageService::Show(const std::string& text, const std::string&
     case MessageButtons::AbortRetryIgnore: set = QMessageBox::Abort | QMessageBox::Retry | QMessageBox::Ignore; break;
     }
     box.setStandardButtons(set);
-    switch (box.exec()) {
+    switch (ExecKeepingFocus(box)) {
     case QMessageBox::Ok: return MessageResult::Ok;
     case QMessageBox::Cancel: return MessageResult::Cancel;
     case QMessageBox::Yes: return MessageResult::Yes;
@@ -94,7 +95,7 @@ bool QtFileDialogService::Run(FileDialogRequest& request)
     dialog.setDefaultSuffix(suffixOf(preselect ? request.FilterIndex - 1 : 0));
     if (!request.FileName.empty())
         dialog.selectFile(QString::fromUtf8(request.FileName.c_str()));
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+    if (ExecKeepingFocus(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return false;
     request.FileName = dialog.selectedFiles().first().toStdString();
     // Depending on Qt's version the chosen filter comes back whole or as its shown text.
@@ -120,7 +121,7 @@ bool QtColorDialogService::Run(ColorDialogRequest& request)
 {
     QColorDialog dialog(QtColorOf(request.Color), QApplication::activeWindow());
     dialog.setOption(QColorDialog::DontUseNativeDialog, request.FullOpen);
-    if (dialog.exec() != QDialog::Accepted)
+    if (ExecKeepingFocus(dialog) != QDialog::Accepted)
         return false;
     request.Color = ColorOfQt(dialog.selectedColor());
     return true;
@@ -144,6 +145,7 @@ bool QtColorDialogService::RunFont(FontDialogRequest& request)
     QColor colour = QtColorOf(request.Color);
     auto* colourButton = new QPushButton("Colour...", &dialog);
     QObject::connect(colourButton, &QPushButton::clicked, &dialog, [&] {
+        TFocusReturn focus;
         const QColor chosen = QColorDialog::getColor(colour, &dialog);
         if (chosen.isValid())
             colour = chosen;
@@ -153,7 +155,7 @@ bool QtColorDialogService::RunFont(FontDialogRequest& request)
     QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
     QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
     layout->addWidget(buttons);
-    if (dialog.exec() != QDialog::Accepted)
+    if (ExecKeepingFocus(dialog) != QDialog::Accepted)
         return false;
     const QFont chosen = fonts->currentFont();
     request.Name = chosen.family().toStdString();

@@ -5,6 +5,8 @@
 #include <QFileDialog>
 #include <QMessageBox>
 
+#include "platform/gui/FocusReturn.h"
+
 namespace plugindialogs {
 
 namespace {
@@ -24,7 +26,7 @@ public:
                                                     : QMessageBox::NoIcon);
         const bool yesNo = buttons == TMessageButtons::YesNo;
         box.setStandardButtons(yesNo ? QMessageBox::Yes | QMessageBox::No : QMessageBox::Ok);
-        const int chosen = box.exec();
+        const int chosen = platform::ExecKeepingFocus(box);
         if (!yesNo)
             return TMessageAnswer::Ok;
         return chosen == QMessageBox::Yes ? TMessageAnswer::Yes : TMessageAnswer::No;
@@ -55,7 +57,7 @@ public:
         dialog.setNameFilters(filters);
         if (request.FilterIndex >= 1 && request.FilterIndex <= filters.size())
             dialog.selectNameFilter(filters[request.FilterIndex - 1]);
-        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        if (platform::ExecKeepingFocus(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty())
             return false;
         request.FileName = dialog.selectedFiles().first().toStdString();
         // The chosen type comes back whole or as its text, depending on Qt's version.
@@ -65,7 +67,7 @@ public:
         return true;
     }
 
-    int Exec(QDialog& dialog) override { return dialog.exec(); }
+    int Exec(QDialog& dialog) override { return platform::ExecKeepingFocus(dialog); }
 };
 
 TQtDialogs qtDialogs;
