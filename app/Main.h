@@ -1,6 +1,9 @@
 #pragma once
 // The program's single main window: an MDI frame with the menus, tool bar and choosers
-// through which every document command starts.
+// through which every document command starts. Main.cpp builds the window and runs its own
+// commands; the step-window kinds' commands are ViewCommands, the file commands
+// FileCommands, the Process menu ProcessCommands, the "File:" and "Step:" choosers
+// StepChoosers, and the documents' and views' host operations MainHosts.cpp.
 
 #include <QMainWindow>
 #include <deque>
@@ -216,7 +219,7 @@ private:
     bool ApplicationEvents1Message(int message);
     void StartFileOpenListener();
 
-    //! A step-window kind's controls, by kind (the kinds' table in Main.cpp makes them).
+    //! A step-window kind's controls, by kind (made from `ViewCommands()`).
     struct TKindControls {
         QAction* Action = nullptr;
         QAction* MenuItem = nullptr;
