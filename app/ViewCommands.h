@@ -12,7 +12,8 @@
 // views are made per channel, by CreateChannelView). The members named for the action, item
 // and button are optional: the main window keeps every kind's controls by kind, and names
 // only those that other code reaches. What Save writes from a window, the window says
-// (TSavableWindow). A new kind is an entry here and its window.
+// (TSavableWindow). A new kind is an entry here, its window, its picture and the step's
+// slot that the entry names.
 struct TViewCommand {
     TStepWindowKind Kind;
     const char *ActionName, *Text, *Hint;
