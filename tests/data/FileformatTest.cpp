@@ -128,8 +128,9 @@ TEST(FormatTable, OpenDialogChoicesFollowItsEntries)
     for (const Row& r : rows) {
         const TOpenChoice choice = OpenDialogChoice(r.index, r.path);
         EXPECT_EQ(choice.Road, r.road) << r.index << " " << r.path;
-        if (r.road != TOpenRoad::None && r.road != TOpenRoad::SpmKind)
+        if (r.road != TOpenRoad::None && r.road != TOpenRoad::SpmKind) {
             EXPECT_EQ(choice.Slot, r.slot) << r.index << " " << r.path;
+        }
     }
     ClearFileFormats();
 }
