@@ -4,6 +4,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -17,6 +18,7 @@
 #include "platform/gui/Colors.h"
 #include "platform/gui/Numbers.h"
 #include "platform/gui/FitTexts.h"
+#include "platform/gui/ScreenFit.h"
 
 TRect32 NormalizedSelection(platform::TPoint a, platform::TPoint b)
 {
@@ -87,13 +89,19 @@ TFImpBMP::TFImpBMP(QWidget* owner) : QDialog(owner)
 
     Panel1 = new QWidget(this);
     Panel1->setObjectName("Panel1");
-    ZtImageBitmap = new TZtBufferedImage(Panel1);
+    // The picture at its own size, scrolled where the dialog cannot hold all of it.
+    ScrollBitmap = new QScrollArea(Panel1);
+    ScrollBitmap->setObjectName("ScrollBitmap");
+    ScrollBitmap->setFrameShape(QFrame::NoFrame);
+    ScrollBitmap->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    ZtImageBitmap = new TZtBufferedImage(ScrollBitmap);
     ZtImageBitmap->setObjectName("ZtImageBitmap");
     ZtImageBitmap->setCursor(Qt::CrossCursor);
     ZtImageBitmap->SetBackDrawMode(bdmSimple);
+    ScrollBitmap->setWidget(ZtImageBitmap);
     auto* imageLayout = new QVBoxLayout(Panel1);
     imageLayout->setContentsMargins(1, 1, 1, 1);
-    imageLayout->addWidget(ZtImageBitmap);
+    imageLayout->addWidget(ScrollBitmap);
 
     Panel2 = new QWidget(this);
     Panel2->setObjectName("Panel2");
@@ -170,6 +178,25 @@ TFImpBMP::TFImpBMP(QWidget* owner) : QDialog(owner)
     platform::FitTexts(this);
 }
 
+namespace {
+
+//! Drops what a layout and the layouts inside it know of their items' sizes.
+void InvalidateLayouts(QLayout* layout)
+{
+    if (!layout)
+        return;
+    for (int i = 0; i < layout->count(); ++i) {
+        if (QLayoutItem* item = layout->itemAt(i)) {
+            if (QWidget* widget = item->widget())
+                InvalidateLayouts(widget->layout());
+            InvalidateLayouts(item->layout());
+        }
+    }
+    layout->invalidate();
+}
+
+} // namespace
+
 void TFImpBMP::FormCreate()
 {
     for (TZtEdit* e : {zteScaleX, zteScaleY, zteScaleZ, zteDistance})
@@ -187,8 +214,28 @@ void TFImpBMP::SetBitmap(const platform::TBitmap* picture)
     if (!picture)
         return;
     ZtImageBitmap->SetBackground(picture);
-    ZtImageBitmap->setMinimumSize(picture->Width(), picture->Height());
-    resize(picture->Width() + Panel2->width() + 4, picture->Height() + BBCancel->sizeHint().height() + 15);
+    ZtImageBitmap->setFixedSize(picture->Width(), picture->Height());
+    // Room for the whole picture, but never more than the screen holds: what the dialog
+    // cannot hold of the picture is scrolled.
+    // The dialog's least size with the picture's panel at a given least size (the layouts
+    // would learn of it only from the event loop).
+    const auto leastWith = [this](int width, int height) {
+        ScrollBitmap->setMinimumSize(width, height);
+        Panel1->updateGeometry();
+        InvalidateLayouts(layout());
+        return minimumSizeHint();
+    };
+    const QSize largest = platform::LargestWindowSize(*this);
+    const QSize whole = leastWith(picture->Width(), picture->Height());
+    const int overX = std::max(0, whole.width() - largest.width());
+    const int overY = std::max(0, whole.height() - largest.height());
+    const QSize least = overX > 0 || overY > 0 ? leastWith(std::max(50, picture->Width() - overX),
+                                                           std::max(50, picture->Height() - overY))
+                                               : whole;
+    resize(
+        std::min(std::max(picture->Width() + Panel2->width() + 4, least.width()), largest.width()),
+        std::min(std::max(picture->Height() + BBCancel->sizeHint().height() + 15, least.height()),
+                 largest.height()));
     SelStart = {0, 0};
     SelEnd = {picture->Width() - 1, picture->Height() - 1};
     Redraw();

@@ -11,6 +11,7 @@
 
 class QLabel;
 class QPushButton;
+class QScrollArea;
 class QToolButton;
 class QWidget;
 class TSurfaceData;
@@ -58,6 +59,7 @@ public:
     std::int32_t Distance = 1000;
 
     QWidget* Panel1;
+    QScrollArea* ScrollBitmap; //!< holds the picture; scrolls when the dialog is smaller
     TZtBufferedImage* ZtImageBitmap;
     QPushButton* BBImport;
     QPushButton* BBCancel;

@@ -15,8 +15,6 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <stdexcept>
-#include <cstdlib>
-#include <unistd.h>
 
 #include "About.h"
 #include "FileCommands.h"
@@ -45,12 +43,7 @@
 
 TMainForm* MainForm = nullptr;
 
-std::string FileOpenRequestSocketName()
-{
-    if (const char* name = std::getenv("MORVANE_OPEN_REQUEST_SOCKET"); name && *name)
-        return name;
-    return "morvane-open-request-" + std::to_string(::getuid());
-}
+std::string FileOpenRequestSocketName() { return OpenRequestSocketPath(); }
 
 namespace {
 

@@ -239,7 +239,7 @@ private:
 //! The single main window.
 extern TMainForm* MainForm;
 
-//! The name of the local socket over which other programs ask the running Morvane to
-//! open the file named in the registry stand-in (MORVANE_OPEN_REQUEST_SOCKET overrides
-//! it). A client connects and writes "0x83F0".
+//! The local socket over which other programs ask the running Morvane to open the file
+//! named in the registry stand-in (`OpenRequestSocketPath`, app/OpenRequest.h). A client
+//! connects and writes "0x83F0".
 std::string FileOpenRequestSocketName();

@@ -10,6 +10,7 @@
 #include "Application.h"
 #include "Main.h"
 #include "OpenRequest.h"
+#include "platform/core/Memory.h"
 #include "platform/core/Messages.h"
 #include "platform/gui/QtServices.h"
 
@@ -22,6 +23,8 @@ constexpr int HandOverMilliseconds = 5000;
 
 int main(int argc, char** argv)
 {
+    platform::MapLargeBlocks();  // a closed window's pictures go back to the system
+    NoteDisplayOption(argc, argv);
     TMorvaneApplication app(argc, argv);  // takes Qt's own options out of argv
     platform::InstallQtServices();
     std::error_code error;

@@ -70,8 +70,9 @@ TPlugIn::TPlugIn(TPlugInManager& manager, const TPlugInInfo* info) : Info(info),
 
 TPlugIn::~TPlugIn()
 {
+    // What the plug-in's stop throws ends the stop; its library goes all the same.
     if (started_ && StartResult != 1 && _StopPlugIn)
-        _StopPlugIn();
+        Guarded([&] { _StopPlugIn(); });
     platform::FreeModule(std::exchange(LibraryHandle, nullptr));
     platform::FreeModule(std::exchange(PackageHandle, nullptr));
     for (std::size_t i = 0; i < Objects.size(); ++i) {
@@ -132,7 +133,8 @@ std::int32_t TPlugIn::Run()
     const std::int32_t channel = step->CurrentChannel();
     TCall call(*this);
     started_ = true;
-    StartResult = _StartPlugIn(this, Info->Code, 0, channel);
+    // A start that throws did not start: the plug-in counts as finished, as with answer 1.
+    StartResult = Guarded<std::int32_t>(1, [&] { return _StartPlugIn(this, Info->Code, 0, channel); });
     return StartResult;
 }
 
@@ -175,7 +177,9 @@ std::int32_t TPlugIn::CallDeleteData(std::int32_t object, std::int32_t channel)
     if (!_DeleteData || !started_)
         return 0;
     TCall call(*this);
-    return _DeleteData(object, channel);
+    // A plug-in that throws here could not take in the change: it is removed, as when it
+    // answers 1, so that it keeps nothing of the step or channel that went.
+    return Guarded<std::int32_t>(1, [&] { return _DeleteData(object, channel); });
 }
 
 bool TPlugIn::DataChanged(TObjectSPM* step)

@@ -190,6 +190,8 @@ typedef void (*TStopPlugInProc)();
 //! is forgotten and later calls with it fail.
 typedef std::int32_t (*TDeleteDataProc)(std::int32_t object, std::int32_t channel);
 
+// The program catches whatever an export throws and goes on: a start that throws counts as
+// answer 1, a _DeleteData that throws as answer 1, and a stop that throws as ended.
 MORVANE_PLUGIN_EXPORT std::int32_t _StartPlugIn(IPlugIn* host, std::int32_t code,
                                                 std::int32_t object, std::int32_t channel);
 MORVANE_PLUGIN_EXPORT void _StopPlugIn();

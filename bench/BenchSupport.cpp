@@ -32,9 +32,12 @@ public:
                     name = name.substr(0, slash);
                 seconds[name].push_back(r.GetAdjustedRealTime() /
                                         benchmark::GetTimeUnitMultiplier(r.time_unit));
+                for (const auto& [counter, value] : r.counters)
+                    seconds[name + ":" + counter].push_back(value.value);
             }
     }
-    //! The median of the repetitions of each benchmark, in seconds.
+    //! The median of the repetitions of each benchmark, in seconds, and of each of its
+    //! counters ("name:counter").
     std::map<std::string, double> Medians() const
     {
         std::map<std::string, double> medians;

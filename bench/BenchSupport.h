@@ -12,8 +12,9 @@
 namespace benchsupport {
 
 struct Ratio {
-    std::string Measured;  //!< benchmark name
-    std::string Baseline;  //!< benchmark name of its baseline
+    //! Benchmark name (its median time), or "name:counter" (the median of a counter).
+    std::string Measured;
+    std::string Baseline;  //!< the same of its baseline
     double Limit;          //!< the ratio the figure should stay within (printed only); 0: none
 };
 

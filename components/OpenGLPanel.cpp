@@ -240,7 +240,13 @@ void TOpenGLPanel::CapturePicture(platform::TBitmap& bitmap)
     if (!HasContext() || bitmap.Empty())
         return;
     raise();
-    const QImage shown = surface_->grabFramebuffer().convertToFormat(QImage::Format_RGB32);
+    // The framebuffer holds device pixels: at a scale factor other than 1 the whole of it is
+    // brought to the panel's size, so that the picture shows the whole view.
+    QImage shown = surface_->grabFramebuffer();
+    if (shown.size() != QSize(bitmap.Width(), bitmap.Height()) && !shown.isNull())
+        shown = shown.scaled(bitmap.Width(), bitmap.Height(), Qt::IgnoreAspectRatio,
+                             Qt::SmoothTransformation);
+    shown = shown.convertToFormat(QImage::Format_RGB32);
     const int w = std::min(bitmap.Width(), shown.width());
     const int h = std::min(bitmap.Height(), shown.height());
     for (int y = 0; y < h; ++y) {

@@ -4,6 +4,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <exception>
+#include <utility>
 
 #include "platform/core/Messages.h"
 
@@ -88,14 +89,16 @@ void TZtCustomControl::Click()
 
 void TZtCustomControl::FitScreen() const
 {
-    if (screen_->Width() == width() && screen_->Height() == height())
-        return;
-    TCanvas* c = screen_->Canvas();
-    const TBrush saved = c->Brush;
-    c->Brush.Color = color_;
-    c->Brush.Style = bsSolid;
-    screen_->SetSize(width(), height());
-    c->Brush = saved;
+    if (screen_->Width() != width() || screen_->Height() != height()) {
+        TCanvas* c = screen_->Canvas();
+        const TBrush saved = c->Brush;
+        c->Brush.Color = color_;
+        c->Brush.Style = bsSolid;
+        screen_->SetSize(width(), height());
+        c->Brush = saved;
+    }
+    if (std::exchange(screenReleased_, false))
+        ScreenWanted();
 }
 
 void TZtCustomControl::RunPaint()
@@ -103,7 +106,6 @@ void TZtCustomControl::RunPaint()
     // Painting is not re-entrant: a change reported while painting paints nothing more.
     if (painting_)
         return;
-    FitScreen();
     painting_ = true;
     try {
         Paint();
@@ -128,7 +130,14 @@ void TZtCustomControl::PaintNow()
 
 QImage TZtCustomControl::ShownImage() const
 {
+    FitScreen();
     return screen_->Image();
+}
+
+void TZtCustomControl::ReleaseScreen()
+{
+    screen_->SetSize(0, 0);
+    screenReleased_ = true;
 }
 
 void TZtCustomControl::paintEvent(QPaintEvent*)

@@ -5,6 +5,7 @@
 // order. The Zt controls derive from it.
 
 #include <QWidget>
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -42,6 +43,9 @@ public:
     bool Designing() const { return designing_; }
     void SetDesigning(bool value) { designing_ = value; }
 
+    //! The bytes of the canvas's own pixels; none while the control shows another picture.
+    std::int64_t CanvasBytes() const { return screen_->Image().sizeInBytes(); }
+
     //! Paints at once (no waiting for a paint message).
     void Display();
     //! A left press released inside the control (fires OnClick).
@@ -75,6 +79,13 @@ protected:
 
     //! The picture a paint message puts on the screen: the canvas's pixels.
     virtual QImage ShownImage() const;
+    //! Gives back the canvas's pixels while the control shows another picture; the next use
+    //! of Canvas() or Screen() makes them again at the client area's size and calls
+    //! ScreenWanted.
+    void ReleaseScreen();
+    //! The canvas was made again after ReleaseScreen: a derived control puts on it what it
+    //! shows meanwhile.
+    virtual void ScreenWanted() const {}
 
     //! Paint messages and mouse events: what their handlers throw is shown in a message box
     //! and the program goes on.
@@ -97,4 +108,5 @@ private:
     bool painting_ = false;
     bool flushing_ = false;
     bool clicked_ = false;
+    mutable bool screenReleased_ = false;
 };

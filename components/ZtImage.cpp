@@ -91,12 +91,31 @@ bool TZtImage::CanAutoSize(int& NewWidth, int& NewHeight)
 
 void TZtImage::Paint()
 {
+    showsBackground_ = !Designing() && !OnPaint && !EraseBackground() && !background_->Empty() &&
+                       background_->Width() == width() && background_->Height() == height();
+    if (showsBackground_) {
+        ReleaseScreen();
+        return;
+    }
     if (!background_->Empty())
         Canvas()->CopyRect(Rect(0, 0, width(), height()), background_->Canvas(),
                            Rect(0, 0, width(), height()));
     if (Designing())
         DrawDesignFrame();
     TZtCustomControl::Paint();
+}
+
+void TZtImage::ScreenWanted() const
+{
+    showsBackground_ = false;
+    if (!background_->Empty())
+        Canvas()->CopyRect(Rect(0, 0, width(), height()), background_->Canvas(),
+                           Rect(0, 0, width(), height()));
+}
+
+QImage TZtImage::ShownImage() const
+{
+    return showsBackground_ ? background_->Image() : TZtCustomControl::ShownImage();
 }
 
 void TZtImage::DrawDesignFrame()

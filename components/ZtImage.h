@@ -2,6 +2,10 @@
 // A window that shows an owned bitmap, Background: whoever owns the form draws into
 // Background's canvas, and the control copies the bitmap to the screen either after every
 // drawing operation (AutoRefresh) or when asked (Display).
+//
+// While nothing draws over Background (no OnPaint, no design frame, no erasing) and it has
+// the control's size, the control shows Background itself and holds no canvas pixels of its
+// own: a picture as large as a scan is then held once.
 
 #include <memory>
 #include <string>
@@ -65,8 +69,12 @@ public:
     virtual bool CanAutoSize(int& NewWidth, int& NewHeight);
 
 protected:
-    //! Copies Background to the canvas and fires OnPaint.
+    //! Copies Background to the canvas and fires OnPaint; shows Background itself instead
+    //! when nothing would be drawn over it.
     void Paint() override;
+    QImage ShownImage() const override;
+    //! The canvas asked for while Background was shown itself: Background's copy on it.
+    void ScreenWanted() const override;
     //! Whether the destructor has begun (Change never paints then).
     bool Destroying() const { return destroying_; }
     //! Called first by every destructor of the family.
@@ -87,4 +95,6 @@ private:
     bool autoRefresh_ = false;
     bool autoSize_ = false;
     bool destroying_ = false;
+    //! The last paint left Background itself to be shown (until the canvas is asked for).
+    mutable bool showsBackground_ = false;
 };

@@ -434,6 +434,7 @@ void TAngleAnalysis::FormResize()
     if (resizing_)
         return;
     ImageAngle->Background()->SetSize(ImageAngle->width(), ImageAngle->height());
+    FitMargins();
     const int h = ChartHeight(), w = TiltWidth();
     if (h < 50 || w < 50) {
         // Too small for the charts: the window grows, and the resize draws them.
@@ -447,6 +448,33 @@ void TAngleAnalysis::FormResize()
     }
     DrawTiltChart();
     DrawOrientationChart();
+}
+
+void TAngleAnalysis::FitMargins()
+{
+    platform::TCanvas* c = ImageAngle->Background()->Canvas();
+    c->Font.Name = "Arial";
+    c->Font.SetSize(8);
+    c->Font.Style = 0;
+    const int th = c->TextHeight("0\xB0");
+    const int width0 = c->TextWidth("0\xB0"), width90 = c->TextWidth("90\xB0"),
+              width180 = c->TextWidth("180\xB0");
+    c->Font.Style = platform::fsBold;
+    const int titleWidth = c->TextWidth("Orientation");
+    c->Font.Style = 0;
+    MarginLeft = 20;
+    // Above: the "90°" mark; below: the tilt's marks (two pixels down) and the "270°" mark.
+    MarginTop = std::max(20, th);
+    MarginBottom = std::max(20, th + 2);
+    // Between the charts the "180°" mark, two pixels off the rose and one off the tilt chart.
+    MarginGap = std::max(30, width180 + 3);
+    // Right of the rose the "0°" mark, two pixels off it; and the "Orientation" title where it
+    // stands after the "90°" mark (as in DrawOrientationChart).
+    MarginRight = std::max(20, width0 + 2);
+    const int h = ChartHeight(), mid = h / 2;
+    const int left90 = mid - width90 / 2, right90 = left90 + width90;
+    if (titleWidth + TitleGap > left90)
+        MarginRight = std::max(MarginRight, right90 + TitleGap + titleWidth - h);
 }
 
 void TAngleAnalysis::DrawTiltLabels()
@@ -468,7 +496,7 @@ void TAngleAnalysis::DrawTiltLabels()
     c->TextOut(roseX - c->TextWidth("180\xB0") - 2, y0 + h / 2 - c->TextHeight("180\xB0") / 2, "180\xB0");
     c->Font.Color = TitleColour;
     c->Font.Style = platform::fsBold;
-    c->TextOut(MarginLeft, 5 - c->TextHeight("Tilt") / 2, "Tilt");
+    c->TextOut(MarginLeft, TitleTop(c->TextHeight("Tilt")), "Tilt");
     c->Font.Style = 0;
     c->Brush.Style = platform::bsSolid;
 }
@@ -576,7 +604,7 @@ void TAngleAnalysis::DrawOrientationChart()
     // stands after the mark instead.
     const int titleWidth = c->TextWidth("Orientation");
     const int titleX = x0 + titleWidth + TitleGap <= left90 ? x0 : right90 + TitleGap;
-    c->TextOut(titleX, 5 - th / 2, "Orientation");
+    c->TextOut(titleX, TitleTop(c->TextHeight("Orientation")), "Orientation");
     c->Font.Style = 0;
     c->Brush.Style = platform::bsSolid;
     DrawTiltLabels();

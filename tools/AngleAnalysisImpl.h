@@ -6,6 +6,7 @@
 // The normals are computed once (processing/Angles.h); a change of the level, the bars or
 // the sectors bins the kept angles again.
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -94,6 +95,8 @@ public:
     platform::TColor RoseColour = platform::clTeal;
     platform::TColor RoseOutlineColour = platform::clBlack;
     platform::TColor GridColour = platform::clGray;
+    //! The room around and between the charts: the design's, widened where the marks and
+    //! titles need more at the font they are drawn in (FitMargins).
     int MarginLeft = 20, MarginRight = 20, MarginGap = 30, MarginTop = 20, MarginBottom = 20;
     // Least room between a chart's title and the mark beside it.
     static constexpr int TitleGap = 4;
@@ -128,6 +131,10 @@ private:
     platform::TCanvas* ChartCanvas(int& height, int& width) const;
     //! The labels under and beside the tilt chart.
     void DrawTiltLabels();
+    //! Sets the margins to the design's, each widened to hold the texts drawn in it.
+    void FitMargins();
+    //! The top of a chart's title of `height` pixels: centred on row 5, never above the picture.
+    static int TitleTop(int height) { return std::max(0, 5 - height / 2); }
     //! Reads a count box; on a bad value shows the limits, restores the box and keeps the
     //! focus. True when `value` took a new valid count.
     bool ReadCount(QLineEdit* box, int low, int high, std::uint16_t& value);

@@ -116,7 +116,11 @@ TInfoSPMForm::TInfoSPMForm(TObjectSPM* step, QMdiArea* area)
 {
     setObjectName("InfoSPMForm");
     setWindowTitle("Surface Info");
+    // The rows stand as close as the form's design puts them, so that at the design's font the
+    // window keeps its size; a larger font makes it taller.
     auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(8, 4, 8, 8);
+    layout->setSpacing(2);
     struct Row {
         const char* caption;
         QLabel** label;
@@ -126,6 +130,9 @@ TInfoSPMForm::TInfoSPMForm(TObjectSPM* step, QMdiArea* area)
         auto* box = new QGroupBox(caption, this);
         box->setObjectName(name);
         auto* grid = new QGridLayout(box);
+        grid->setContentsMargins(8, 2, 8, 2);
+        grid->setHorizontalSpacing(6);
+        grid->setVerticalSpacing(1);
         int line = 0;
         for (const Row& row : rows) {
             if (row.caption) {

@@ -131,6 +131,19 @@ public:
     //! Axes and graphs into WorkBitmap, then the picture.
     void Redraw();
     void DrawGraph(int g);
+    //! The title and the bottom, middle and top labels of a graph's height scale.
+    struct TScaleTexts {
+        std::string Title;
+        std::array<std::string, 3> Labels;
+    };
+    //! Makes graph g the current one (channel, samples, top, and the offset and base its
+    //! normalising box gives) and gives its height scale's texts.
+    TScaleTexts TakeGraph(int g);
+    //! True when graph g's height scale stands at the right (both graphs are shown).
+    bool ScaleAtRight(int g) const;
+    //! The room each side of the graphs (MarginLeft): the design's, or what the height
+    //! scales' titles and labels need to stay inside the picture.
+    int ScaleRoom();
     //! WorkBitmap, bookmarks, markers and the status line onto the picture.
     void PaintPicture();
     void PaintSwatches();

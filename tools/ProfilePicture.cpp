@@ -137,6 +137,7 @@ void TProfileForm::Redraw()
 {
     if (!WorkBitmap)
         return;
+    MarginLeft = ScaleRoom();
     CurrentChannel = Graphs[0].Channel ? Graphs[0].Channel : Graphs[1].Channel;
     const int w = Image->width();
     const int h = GraphHeight();
@@ -180,12 +181,10 @@ void TProfileForm::Redraw()
     PaintPicture();
 }
 
-void TProfileForm::DrawGraph(int g)
+TProfileForm::TScaleTexts TProfileForm::TakeGraph(int g)
 {
     const std::size_t k = std::size_t(g);
     TSPMData* channel = Graphs[k].Channel;
-    if (!channel || !WorkBitmap)
-        return;
     CurrentChannel = channel;
     CurrentBuffer = Graphs[k].Buffer.data();
     CurrentTop = Graphs[k].Max;
@@ -197,11 +196,58 @@ void TProfileForm::DrawGraph(int g)
         Graphs[k].Offset = static_cast<float>(channel->Header.Min);
         Base = 0;
     }
+    const double zScale = channel->Header.ZScale;
+    return {"Z, " + ZUnitOf(channel),
+            processing::HeightLabels((Base + Graphs[k].Offset) * zScale,
+                                     ((CurrentTop + Base) * 0.5 + Graphs[k].Offset) * zScale,
+                                     (Graphs[k].Max + Graphs[k].Offset) * zScale)};
+}
+
+bool TProfileForm::ScaleAtRight(int g) const
+{
+    return g == 1 && Graphs[0].Enabled && Graphs[1].Enabled;
+}
+
+int TProfileForm::ScaleRoom()
+{
+    // The design's room each side of the graphs, grown so that no title or label of a height
+    // scale reaches the picture's frame: left of the first scale they start at the places
+    // the design gives them, right of the second they end inside the picture; a pixel of
+    // the background lies between each and the frame.
+    constexpr int kDesignRoom = 40;
+    constexpr int kFrame = 2;
+    int room = kDesignRoom;
+    platform::TCanvas* c = WorkBitmap->Canvas();
+    for (int g = 0; g < 2; ++g) {
+        const TProfileGraph& graph = Graphs[std::size_t(g)];
+        if (!graph.Enabled || !graph.Channel)
+            continue;
+        const TScaleTexts texts = TakeGraph(g);
+        const bool right = ScaleAtRight(g);
+        SetFont(c, 8, true, graph.Color);
+        room = std::max(room, kFrame + (right ? c->TextWidth(texts.Title) - 10
+                                              : 5 + 6 * int(texts.Title.size())));
+        SetFont(c, 7, false, graph.Color);
+        for (const std::string& label : texts.Labels)
+            room = std::max(room, kFrame + 5 + (right ? c->TextWidth(label)
+                                                      : 4 * int(label.size())));
+    }
+    return room;
+}
+
+void TProfileForm::DrawGraph(int g)
+{
+    const std::size_t k = std::size_t(g);
+    TSPMData* channel = Graphs[k].Channel;
+    if (!channel || !WorkBitmap)
+        return;
+    const TScaleTexts texts = TakeGraph(g);
+    const bool normalised = (g ? cbNormalize2 : cbNormalize1)->isChecked();
     const int w = WorkBitmap->Width();
     const int h = WorkBitmap->Height();
     const int bottom = h - MarginBottom;
     ZPixelsPerUnit = (h - MarginBottom - 40) / double(GraphSpan(g));
-    const bool right = g == 1 && Graphs[0].Enabled && Graphs[1].Enabled;
+    const bool right = ScaleAtRight(g);
     const int xa = right ? w - MarginLeft : MarginLeft;
     const platform::TColor colour = Graphs[k].Color;
 
@@ -210,14 +256,11 @@ void TProfileForm::DrawGraph(int g)
     c->MoveTo(xa, 35);
     c->LineTo(xa, bottom);
     SetFont(c, 8, true, colour);
-    const std::string title = "Z, " + ZUnitOf(channel);
+    const std::string& title = texts.Title;
     c->TextOut(right ? xa - 10 : xa - 5 - 6 * int(title.size()), MarginBottom / 2, title);
 
     SetFont(c, 7, false, colour);
-    const double zScale = channel->Header.ZScale;
-    const auto labels = processing::HeightLabels((Base + Graphs[k].Offset) * zScale,
-                                                 ((CurrentTop + Base) * 0.5 + Graphs[k].Offset) * zScale,
-                                                 (Graphs[k].Max + Graphs[k].Offset) * zScale);
+    const auto& labels = texts.Labels;
     const double span = GraphSpan(g);
     const int rows[3] = {bottom - 6, PixelRowOf(span * 0.5) - 8, PixelRowOf(span) - 10};
     for (int i = 0; i < 3; ++i) {

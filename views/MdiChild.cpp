@@ -5,6 +5,7 @@
 #include <QTimer>
 #include <utility>
 
+#include "platform/core/Memory.h"
 #include "platform/gui/Clipboard.h"
 #include "platform/gui/MdiPlacement.h"
 
@@ -41,9 +42,26 @@ TMdiChild::TMdiChild(QWidget* form, QMdiArea* area, std::function<void()> activa
     });
 }
 
+namespace {
+
+//! A giving back of the heap's free pages waits on the event loop.
+bool returnPending = false;
+
+} // namespace
+
 TMdiChild::~TMdiChild()
 {
     Release();
+    // What the window held (pictures, meshes, the driver's blocks of an OpenGL surface) is
+    // freed with it and after it; once every window closed meanwhile has gone, the heap's
+    // free pages go back to the system. Blocks that the heap could serve are not mapped
+    // on their own: after a large 3-D view, a chain of steps came from its freed room and
+    // stayed with the program after its file was closed.
+    if (!std::exchange(returnPending, true))
+        QTimer::singleShot(0, [] {
+            returnPending = false;
+            platform::ReturnFreedMemory();
+        });
 }
 
 void TMdiChild::Show()

@@ -47,7 +47,8 @@ public:
     //! Without an area the form is deleted when it closes.
     TMdiChild(QWidget* form, QMdiArea* area, std::function<void()> activated,
               Qt::WindowFlags flags = MinimisableFrame, TKind* kind = nullptr);
-    //! Releases the subwindow if the form still has one.
+    //! Releases the subwindow if the form still has one. At the next turn of the event loop
+    //! (once for every window gone meanwhile) the heap's free pages go back to the system.
     ~TMdiChild();
     TMdiChild(const TMdiChild&) = delete;
     TMdiChild& operator=(const TMdiChild&) = delete;

@@ -230,7 +230,7 @@ void TView2DForm::TearDown()
 void TView2DForm::FormCreate()
 {
     ComputeZoomedSize();
-    SetClientSize(ZoomedWidth + 120, ZoomedHeight + 60);
+    FitClientSize();
     BackgroundColor = Settings ? Settings->Color2D : platform::clWhite;
     Relayout();
 }
@@ -432,10 +432,12 @@ void TView2DForm::Relayout()
     // 3. and 4. The picture for the current zoom (and for the channel's size, should it
     // have changed); the palette is taken again when the image is rendered.
     ImagePalette.reset();
-    const std::int32_t oldWidth = ZoomedWidth, oldHeight = ZoomedHeight;
+    const std::int32_t oldWidth = ZoomedWidth, oldHeight = ZoomedHeight,
+                       oldOverflow = zLabelOverflow_;
     ComputeZoomedSize();
-    if (ZoomedWidth != oldWidth || ZoomedHeight != oldHeight)
-        SetClientSize(ZoomedWidth + 120, ZoomedHeight + 60);
+    zLabelOverflow_ = ZScaleOverflow();
+    if (ZoomedWidth != oldWidth || ZoomedHeight != oldHeight || zLabelOverflow_ != oldOverflow)
+        FitClientSize();
     if (!AllocatePicture()) {
         platform::ShowError(MemoryErrorText);
         if (Zoom_ != 1)
@@ -445,10 +447,11 @@ void TView2DForm::Relayout()
     // 5. Geometry.
     ImageLeft = 50;
     ImageTop = 30;
-    ImageRight = ClientWidth() - 70;
+    // The room right of the bar grows to the Z scale's widest label.
+    ImageRight = ClientWidth() - 70 - zLabelOverflow_;
     ImageBottom = ClientHeight() - 30;
-    BarLeft = ClientWidth() - 55;
-    BarRight = ClientWidth() - 40;
+    BarLeft = ClientWidth() - 55 - zLabelOverflow_;
+    BarRight = ClientWidth() - 40 - zLabelOverflow_;
     const int w = ChannelData ? ChannelData->Header.Width : 0;
     const int h = ChannelData ? ChannelData->Header.Height : 0;
     PixelsPerPointX = w > 0 ? double(ImageRight - ImageLeft) / w : 1;
@@ -786,18 +789,16 @@ void TView2DForm::PaintPicture(platform::TCanvas* c, bool background)
     c->Unlock();
 }
 
-void TView2DForm::DrawAxes(platform::TCanvas* c)
+TAxesInput TView2DForm::AxesOf(const TSPMData& shown, int imageRight, int imageBottom,
+                               int barRight) const
 {
-    const TSPMData* shown = ShownChannel();
-    if (!shown || !c)
-        return;
-    const TChannelHeader& hd = shown->Header;
+    const TChannelHeader& hd = shown.Header;
     TAxesInput in;
     in.ImageLeft = ImageLeft;
     in.ImageTop = ImageTop;
-    in.ImageRight = ImageRight;
-    in.ImageBottom = ImageBottom;
-    in.BarRight = BarRight;
+    in.ImageRight = imageRight;
+    in.ImageBottom = imageBottom;
+    in.BarRight = barRight;
     in.Width = hd.Width;
     in.Height = hd.Height;
     in.XStep = hd.XStep;
@@ -806,13 +807,57 @@ void TView2DForm::DrawAxes(platform::TCanvas* c)
     in.Min = hd.Min;
     in.Max = hd.Max;
     in.ZUnit = FieldText(hd.ZUnit, sizeof hd.ZUnit);
-    c->Pen = platform::TPen{};
+    return in;
+}
+
+void TView2DForm::SetAxisFont(platform::TCanvas* c, const TAxisItem& item)
+{
     c->Font.Name = "Arial";
+    c->Font.SetSize(item.Size);
+    c->Font.Style = item.Bold ? platform::fsBold : 0;
+}
+
+int TView2DForm::ZScaleOverflow()
+{
+    // The Z scale's labels and its caption start right of the bar; the design leaves them
+    // kDesignRoom pixels there, and the picture widens by what its widest one needs beyond.
+    constexpr int kDesignRoom = 40;
+    constexpr int kBarRight = 1000; // any place: the texts lie at the same offsets from it
+    platform::TCanvas* c = Image->Background()->Canvas();
+    const int bottom = ZoomedHeight + 30;
+    int overflow = 0;
+    const TSPMData* shown = ShownChannel();
+    for (const TSPMData* channel : {static_cast<const TSPMData*>(ChannelData), shown}) {
+        if (!channel)
+            continue;
+        for (const TAxisItem& item :
+             LayoutAxes(AxesOf(*channel, kBarRight - 30, bottom, kBarRight))) {
+            if (!item.IsText || item.X1 < kBarRight)
+                continue;
+            SetAxisFont(c, item);
+            overflow =
+                std::max(overflow, item.X1 - kBarRight + c->TextWidth(item.Text) - kDesignRoom);
+        }
+    }
+    c->Font.Style = 0;
+    return overflow;
+}
+
+void TView2DForm::FitClientSize()
+{
+    SetClientSize(ZoomedWidth + 120 + zLabelOverflow_, ZoomedHeight + 60);
+}
+
+void TView2DForm::DrawAxes(platform::TCanvas* c)
+{
+    const TSPMData* shown = ShownChannel();
+    if (!shown || !c)
+        return;
+    c->Pen = platform::TPen{};
     c->Font.Color = platform::clBlack;
-    for (const TAxisItem& item : LayoutAxes(in)) {
+    for (const TAxisItem& item : LayoutAxes(AxesOf(*shown, ImageRight, ImageBottom, BarRight))) {
         if (item.IsText) {
-            c->Font.SetSize(item.Size);
-            c->Font.Style = item.Bold ? platform::fsBold : 0;
+            SetAxisFont(c, item);
             c->TextOut(item.X1, item.Y1, item.Text);
         } else {
             c->MoveTo(item.X1, item.Y1);
@@ -838,7 +883,7 @@ void TView2DForm::SetZoom(int zoom)
     }
     Zoom_ = zoom;
     ComputeZoomedSize();
-    SetClientSize(ZoomedWidth + 120, ZoomedHeight + 60);
+    FitClientSize();
     Relayout();
 }
 

@@ -181,6 +181,16 @@ private:
     void TearDown();
     void ComputeZoomedSize();
     void SetClientSize(int width, int height);
+    //! The client area of the zoomed picture with its margins, the Z scale's room widened
+    //! by zLabelOverflow_.
+    void FitClientSize();
+    //! The pixels by which the Z scale's widest label (or its caption) reaches past the
+    //! room the design leaves right of the bar; 0 when every one fits.
+    int ZScaleOverflow();
+    //! What the axes of `shown` are laid out from, at the given right and bottom of the image
+    //! and right of the bar.
+    TAxesInput AxesOf(const TSPMData& shown, int imageRight, int imageBottom, int barRight) const;
+    static void SetAxisFont(platform::TCanvas* c, const TAxisItem& item);
     int ClientWidth() const { return clientWidth_; }
     int ClientHeight() const { return clientHeight_; }
     void UpdateCaption();
@@ -208,6 +218,8 @@ private:
     std::unique_ptr<TMdiChild> mdi_; //!< the subwindow in the main window's MDI area
     std::int32_t Zoom_ = 1;
     int clientWidth_ = 0;
+    //! What the Z scale's labels take right of the bar beyond the design's room.
+    int zLabelOverflow_ = 0;
     int clientHeight_ = 0;
     bool tornDown_ = false;
     bool closed_ = false;

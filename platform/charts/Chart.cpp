@@ -3,6 +3,7 @@
 #include <QBrush>
 #include <QBuffer>
 #include <QFile>
+#include <QFontMetricsF>
 #include <QGraphicsLayout>
 #include <QGraphicsPixmapItem>
 #include <QLegend>
@@ -13,6 +14,7 @@
 #include <QPainter>
 #include <QPen>
 #include <QResizeEvent>
+#include <QScrollBar>
 #include <QValueAxis>
 #include <algorithm>
 #include <climits>
@@ -53,6 +55,23 @@ std::string GroupThousands(const std::string& digits)
     return grouped;
 }
 
+// The texts of a value axis' labels at its ticks, as the chart library writes them: its label
+// format, or without one as many decimals as the step between the ticks needs, plus one.
+QStringList LabelTexts(const QValueAxis& axis)
+{
+    QStringList texts;
+    const int ticks = axis.tickCount();
+    const double step = ticks > 1 ? (axis.max() - axis.min()) / (ticks - 1) : 0;
+    const int decimals = step > 0 ? std::max(int(-std::floor(std::log10(step))), 0) + 1 : 1;
+    const QByteArray format = axis.labelFormat().toLatin1();
+    for (int i = 0; i < ticks; ++i) {
+        const double value = axis.min() + i * step;
+        texts << (format.isEmpty() ? QString::number(value, 'f', decimals)
+                                   : QString::asprintf(format.constData(), value));
+    }
+    return texts;
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------------------
@@ -76,6 +95,7 @@ void TChartAxis::SetTitle(const QString& title)
 {
     axis_->setTitleText(title);
     axis_->setTitleVisible(!title.isEmpty());
+    chart_.Changed();
 }
 
 bool TChartAxis::GridVisible() const
@@ -258,6 +278,7 @@ QString TChart::Title() const
 void TChart::SetTitle(const QString& title)
 {
     chart()->setTitle(title);
+    Changed();
 }
 
 bool TChart::LegendVisible() const
@@ -268,6 +289,7 @@ bool TChart::LegendVisible() const
 void TChart::SetLegendVisible(bool visible)
 {
     chart()->legend()->setVisible(visible);
+    Changed();
 }
 
 void TChart::SetColor(const QColor& color)
@@ -293,6 +315,8 @@ void TChart::SetBackImage(const QImage& image)
 
 void TChart::PlotAreaChanged(const QRectF& area)
 {
+    if (measuring_)
+        return;
     keptValid_ = false;
     chart()->setPlotAreaBackgroundBrush(backColor_);
     for (auto& entry : series_)
@@ -348,6 +372,7 @@ void TChart::Refresh()
     for (auto& entry : series_)
         if (entry->Model.Overlay())
             SyncOverlay(*entry);
+    KeepWhole();
     refreshing_ = false;
 }
 
@@ -522,13 +547,171 @@ QSize TChart::minimumSizeHint() const
 {
     // Pending changes of the series and axes first: they decide which axes take room.
     const_cast<TChart*>(this)->Refresh();
-    return chart()->effectiveSizeHint(Qt::MinimumSize).toSize().expandedTo(QChartView::minimumSizeHint());
+    return chart()
+        ->effectiveSizeHint(Qt::MinimumSize)
+        .toSize()
+        .expandedTo(QChartView::minimumSizeHint())
+        .expandedTo(whole_);
 }
 
 void TChart::resizeEvent(QResizeEvent* event)
 {
     keptValid_ = false;
     QChartView::resizeEvent(event);
+    // The chart was laid out at its new size before the view took the new scene area, so
+    // the overlays were placed through the old one: placed again.
+    for (auto& entry : series_)
+        if (entry->Model.Overlay() && !entry->Dirty)
+            SyncOverlay(*entry);
+    // The view takes the chart library's least size, at which texts are cut: the whole
+    // size stays the least.
+    if (!whole_.isEmpty())
+        setMinimumSize(minimumSize().expandedTo(whole_));
+}
+
+QSize TChart::WholeSize()
+{
+    Refresh();
+    QChart* c = chart();
+    QGraphicsLayout* layout = c->layout();
+    // The scene grows with the chart laid out large, and the view follows it: both are
+    // put back as they were.
+    const QSizeF kept = c->size();
+    const QRectF plotArea = c->plotArea();
+    const QRectF sceneArea = scene()->sceneRect();
+    const int across = horizontalScrollBar()->value();
+    const int down = verticalScrollBar()->value();
+    measuring_ = true;
+    const auto plotAt = [c, layout](const QSizeF& size) {
+        c->resize(size);
+        layout->activate();
+        return c->plotArea();
+    };
+    // The room the axes, their titles, the chart's title and the legend take on each side
+    // of the plot when nothing presses them: laid out once at a size far beyond any screen.
+    const QSizeF large(100000, 100000);
+    const QRectF free = plotAt(large);
+    const QMarginsF around(free.left(), free.top(), large.width() - free.right(),
+                           large.height() - free.bottom());
+
+    // The plot's least size: each axis' title along it with half a line's room at either
+    // end, and its labels side by side (a horizontal axis gives each label an equal share of
+    // its length, a vertical one of its height) with a little room between them.
+    double width = 0;
+    double height = 0;
+    for (const auto& axis : axes_) {
+        const QValueAxis& drawn = *axis->axis_;
+        if (!drawn.isVisible())
+            continue;
+        const QFontMetricsF labels(drawn.labelsFont());
+        const QFontMetricsF titles(drawn.titleFont());
+        double need = 0;
+        if (drawn.isTitleVisible() && !drawn.titleText().isEmpty())
+            need = titles.horizontalAdvance(drawn.titleText()) + titles.height();
+        if (drawn.labelsVisible()) {
+            const QStringList texts = LabelTexts(drawn);
+            double widest = 0;
+            for (const QString& text : texts)
+                widest = std::max(widest, labels.horizontalAdvance(text));
+            const double each =
+                axis->Horizontal() ? widest + 0.4 * labels.height() : 1.2 * labels.height();
+            need = std::max(need, texts.size() * each);
+        }
+        double& along = axis->Horizontal() ? width : height;
+        along = std::max(along, need);
+    }
+    double chartWidth = 0;
+    if (!c->title().isEmpty()) {
+        const QFontMetricsF title(c->titleFont());
+        chartWidth = title.horizontalAdvance(c->title()) + title.height();
+    }
+    double chartHeight = 0;
+    if (c->legend()->isVisible())
+        chartHeight = c->legend()->effectiveSizeHint(Qt::PreferredSize).height() + around.top() +
+                      around.bottom();
+
+    // The layout presses the axes before the plot is at its least: the least size at which
+    // it leaves both the plot and every side its room, found for the width at a free height
+    // and then for the height at that width.
+    const auto fits = [&](const QSizeF& size, bool horizontal) {
+        const QRectF plot = plotAt(size);
+        if (horizontal)
+            return plot.width() >= width && plot.left() >= around.left() - 0.5 &&
+                   size.width() - plot.right() >= around.right() - 0.5;
+        return plot.height() >= height && plot.top() >= around.top() - 0.5 &&
+               size.height() - plot.bottom() >= around.bottom() - 0.5;
+    };
+    const auto least = [&](double from, bool horizontal, double other) {
+        const auto at = [&](double v) {
+            return horizontal ? QSizeF(v, other) : QSizeF(other, v);
+        };
+        int low = int(std::ceil(from));
+        int high = low;
+        while (!fits(at(high), horizontal) && high < large.width())
+            high *= 2;
+        while (low < high) {
+            const int middle = low + (high - low) / 2;
+            if (fits(at(middle), horizontal))
+                high = middle;
+            else
+                low = middle + 1;
+        }
+        return high;
+    };
+    const int w = least(std::max(width + around.left() + around.right(), chartWidth), true,
+                        large.height());
+    const int h = least(std::max(height + around.top() + around.bottom(), chartHeight), false, w);
+    plotAt(kept);
+    scene()->setSceneRect(sceneArea);
+    horizontalScrollBar()->setValue(across);
+    verticalScrollBar()->setValue(down);
+    measuring_ = false;
+    // A layout that was still to come was made at the chart's own size on the way back: the
+    // background picture and the overlays follow it.
+    if (c->plotArea() != plotArea)
+        PlotAreaChanged(c->plotArea());
+    const QMargins frame = contentsMargins();
+    return QSize(w + frame.left() + frame.right(), h + frame.top() + frame.bottom());
+}
+
+void TChart::SetKeepsTextsWhole(bool keep)
+{
+    keepWhole_ = keep;
+    wholeKey_.reset();
+    if (!keep && !whole_.isEmpty()) {
+        whole_ = QSize();
+        setMinimumSize(0, 0);
+        updateGeometry();
+    }
+    Changed();
+}
+
+void TChart::KeepWhole()
+{
+    if (!keepWhole_)
+        return;
+    TWholeKey key;
+    for (std::size_t i = 0; i < axes_.size(); ++i) {
+        const QValueAxis& a = *axes_[i]->axis_;
+        key.Axes[i] = {a.isVisible(), a.min(), a.max(), a.tickCount(),
+                       a.isTitleVisible() ? a.titleText() : QString(), a.labelFormat(),
+                       a.labelsFont(), a.titleFont()};
+    }
+    key.Title = chart()->title();
+    key.TitleFont = chart()->titleFont();
+    if (chart()->legend()->isVisible())
+        for (QLegendMarker* marker : chart()->legend()->markers())
+            if (marker->isVisible())
+                key.Legend << marker->label();
+    if (wholeKey_ == key)
+        return;
+    wholeKey_ = std::move(key);
+    const QSize whole = WholeSize();
+    if (whole == whole_)
+        return;
+    whole_ = whole;
+    setMinimumSize(whole_);
+    updateGeometry();
 }
 
 bool TChart::AxisInUse(TAxisKind kind) const

@@ -14,13 +14,16 @@
 
 #include <QChartView>
 #include <QColor>
+#include <QFont>
 #include <QImage>
 #include <QLineF>
 #include <QPixmap>
 #include <QRegion>
 #include <QString>
+#include <QStringList>
 #include <array>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "platform/charts/ChartSeries.h"
@@ -147,6 +150,15 @@ public:
     //! Draws every pending change now: series points and styles, axes and their ranges.
     void Refresh();
 
+    //! The least size at which every title, value label and legend entry is drawn whole, at
+    //! the chart's fonts and with the axes' ranges as they are now.
+    QSize WholeSize();
+    //! Whether the chart keeps its whole size as its least size (off at creation): it tells
+    //! its layout whenever that size changes, so that no window shrinks the chart until its
+    //! texts are cut.
+    bool KeepsTextsWhole() const { return keepWhole_; }
+    void SetKeepsTextsWhole(bool keep);
+
     //! The chart's own least size, with its titles, axes and legend at their fonts: known
     //! before the view is first shown (the view takes it as its least size only when it is
     //! first resized), so that a layout or a form sized before then leaves it its room.
@@ -188,6 +200,8 @@ private:
     void Settle();
     void PlotAreaChanged(const QRectF& area);
     QRectF PlotAreaF();
+    //! Keeps the chart's least size at its whole size when what decides it has changed.
+    void KeepWhole();
 
     std::array<std::unique_ptr<TChartAxis>, 4> axes_;
     std::vector<std::unique_ptr<TSeriesEntry>> series_;
@@ -209,6 +223,33 @@ private:
     bool dirty_ = false;
     bool refreshQueued_ = false;
     bool refreshing_ = false;
+    // While the chart is laid out at a trial size to measure the room around its plot, its
+    // background picture and overlays stay as they are.
+    bool measuring_ = false;
+    // What the whole size depends on: the axes drawn, their ranges, titles and fonts, the
+    // chart's title and its legend's entries.
+    struct TWholeKey {
+        struct TAxis {
+            bool Visible = false;
+            double Minimum = 0;
+            double Maximum = 0;
+            int Ticks = 0;
+            QString Title;
+            QString Format;
+            QFont Labels;
+            QFont Titles;
+            bool operator==(const TAxis&) const = default;
+        };
+        std::array<TAxis, 4> Axes;
+        QString Title;
+        QFont TitleFont;
+        QStringList Legend;
+        bool operator==(const TWholeKey&) const = default;
+    };
+    bool keepWhole_ = false;
+    // What the whole size was last measured from, and that size.
+    std::optional<TWholeKey> wholeKey_;
+    QSize whole_;
 };
 
 } // namespace charts

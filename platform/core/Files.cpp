@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <ctime>
 #include <fcntl.h>
+#include <functional>
 #include <mutex>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -427,9 +428,10 @@ TMark SetMark(int fd, short type, bool wait)
 //! Holds a file that this process made, through the handle that made it.
 bool Hold(int fd) { return SetMark(fd, F_WRLCK, true) == TMark::Taken; }
 
-//! Deletes the regular file `path` when it holds data and no running process holds it.
-//! Links, folders, empty files (perhaps about to be held by their maker) and files that
-//! cannot be opened for writing stay.
+//! Deletes the regular file `path` when no running process holds it. Links, folders and
+//! files that cannot be opened for writing stay. Every file of the patterns is held before
+//! it has its name (CreateHeldFile), so an unheld one is a program's that ended, or the
+//! hidden name of a creation that has not held it yet and then takes another.
 bool RemoveWhenUnheld(const std::string& path)
 {
     struct stat named {};
@@ -445,10 +447,10 @@ bool RemoveWhenUnheld(const std::string& path)
     struct stat st {};
     // A handle of its own: its lock meets this process's holds as another's would.
     if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && SetMark(fd, F_WRLCK, false) == TMark::Taken) {
-        // Unheld and written to: what a program that ended left. The name must still be this
-        // file's (another clean-up may have deleted it, and a new one taken the name).
+        // Unheld: what a program that ended left. The name must still be this file's
+        // (another clean-up may have deleted it, and a new one taken the name).
         struct stat now {};
-        removed = ::fstat(fd, &st) == 0 && st.st_size > 0 && ::lstat(path.c_str(), &now) == 0 &&
+        removed = ::fstat(fd, &st) == 0 && ::lstat(path.c_str(), &now) == 0 &&
                   now.st_dev == st.st_dev && now.st_ino == st.st_ino && ::unlink(path.c_str()) == 0;
     }
     ::close(fd);
@@ -505,6 +507,90 @@ bool LinkHandle(int fd, const std::string& path)
     // Without /proc: the handle itself, where the process has the right to link it so.
     return ::linkat(fd, "", AT_FDCWD, path.c_str(), AT_EMPTY_PATH) == 0;
 }
+
+//! True when the name and the handle are the same file.
+bool SameFile(int fd, const std::string& path)
+{
+    struct stat a {}, b {};
+    return ::fstat(fd, &a) == 0 && ::lstat(path.c_str(), &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+//! Creates an empty file under the first free name of at most `tries` that `nextName`
+//! gives, held (`held`: where the system has locks) before the name exists, so that no
+//! clean-up ever sees it unheld: an unnamed file of the folder, held, then linked in; where
+//! the folder takes no unnamed file, a hidden temporary, held, linked in and unlinked (a
+//! clean-up may delete that one before it is held: then another is made). The handle, or -1
+//! with errno (EEXIST when every name was taken).
+int CreateHeldFile(const std::string& folder, const std::function<std::string()>& nextName, int tries, bool& held)
+{
+    held = false;
+    int fd = -1;
+    if (unnamedTemporaries.load()) {
+        const std::string where = folder.empty() ? std::string(".") : folder;
+        do {
+            fd = ::open(where.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0644);
+        } while (fd < 0 && errno == EINTR);
+        if (fd < 0 && (errno == EMFILE || errno == ENFILE))
+            return -1;
+    }
+    if (fd >= 0) {
+        held = Hold(fd);
+        for (int i = 0; i < tries; ++i) {
+            if (LinkHandle(fd, nextName()))
+                return fd;
+            if (errno != EEXIST)
+                break;
+        }
+        const int error = errno;
+        ::close(fd);
+        if (error == EEXIST) {
+            errno = EEXIST;
+            return -1;
+        }
+        // It cannot be linked in (no /proc, and no right to link the handle): a named one.
+    }
+    const std::string base = folder.empty() || folder.back() == '/' ? folder : folder + "/";
+    int made = 0;
+    for (int i = 0; i < tries && made < 100; ++made) {
+        const std::string hidden = TemporaryName(base);
+        do {
+            fd = ::open(hidden.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        } while (fd < 0 && errno == EINTR);
+        if (fd < 0) {
+            if (errno == EEXIST)
+                continue;
+            return -1;
+        }
+        held = Hold(fd);
+        bool lost = false;
+        for (; i < tries && !lost; ++i) {
+            const std::string name = nextName();
+            if (::link(hidden.c_str(), name.c_str()) == 0) {
+                if (SameFile(fd, name)) {
+                    ::unlink(hidden.c_str());
+                    return fd;
+                }
+                ::unlink(name.c_str());  // the hidden name had gone and another file took it
+                lost = true;
+            } else if (errno == ENOENT) {
+                lost = true;  // a clean-up deleted it before it was held
+            } else if (errno != EEXIST) {
+                const int error = errno;
+                ::unlink(hidden.c_str());
+                ::close(fd);
+                errno = error;
+                return -1;
+            }
+        }
+        if (!lost)
+            ::unlink(hidden.c_str());
+        ::close(fd);
+        if (!lost)
+            break;
+    }
+    errno = EEXIST;
+    return -1;
+}
 }  // namespace
 
 void SetUnnamedTemporariesForTesting(bool allowed) { unnamedTemporaries.store(allowed); }
@@ -550,23 +636,16 @@ FileReplacement::FileReplacement(const std::string& path) : target_(ResolveLinks
         }
         // Refused (a file system without unnamed files, an older kernel): a named one.
     }
-    for (int tries = 0; tries < 100; ++tries) {
-        const std::string candidate = TemporaryName(folder_);
-        int fd;
-        do {
-            fd = ::open(candidate.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-        } while (fd < 0 && errno == EINTR);
-        if (fd >= 0) {
-            // Empty until it is held: no clean-up deletes an empty file.
-            Hold(fd);
-            handle_ = fd;
-            temp_ = candidate;
-            named_ = true;
-            return;
-        }
-        if (errno != EEXIST)
-            return;
+    std::string candidate;
+    bool held = false;
+    const int fd = CreateHeldFile(folder_, [&] { return candidate = TemporaryName(folder_); }, 100, held);
+    if (fd >= 0) {
+        handle_ = fd;
+        temp_ = candidate;
+        named_ = true;
+        return;
     }
+    folderRefused_ = keepMode_ && (errno == EACCES || errno == EPERM);
 }
 
 FileReplacement::~FileReplacement()
@@ -628,9 +707,15 @@ bool FileReplacement::CommitUnnamed(bool written)
 bool ReplaceFileContent(const std::string& path, const void* bytes, std::int64_t size)
 {
     FileReplacement replacement(path);
-    if (!replacement.Ready())
-        return false;
     File file;
+    if (!replacement.Ready()) {
+        // A folder where no temporary may be made, over a file that may be written: the
+        // file is written in place (and is not kept whole should the write fail).
+        if (!replacement.FolderRefused() || !file.Open(replacement.Target(), File::Mode::CreateReplace))
+            return false;
+        const bool written = file.Write(bytes, size);
+        return file.Close() && written;
+    }
     if (!file.Open(replacement.TempPath(), File::Mode::CreateReplace))
         return false;
     const bool written = file.Write(bytes, size);
@@ -705,33 +790,19 @@ std::string CreateNumberedFile(const std::string& folder, const std::string& pre
     TNumberMarks& marks = NumberMarks();
     std::lock_guard<std::mutex> guard(marks.Mutex);
     auto& held = HeldFiles(marks);
-    bool raised = false;
-    for (unsigned tries = 0; tries < 65535; ++tries) {
-        const std::string path = JoinPath(folder, prefix + std::to_string(NextNumber()) + suffix);
-        int fd;
-        do {
-            fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-        } while (fd < 0 && errno == EINTR);
-        if (fd < 0 && errno == EMFILE && !raised) {
-            raised = true;
-            if (RaiseHandleLimit())
-                continue;
-        }
-        if (fd < 0) {
-            if (errno != EEXIST)
-                return {};
-            continue;
-        }
-        // Empty until the lock is held, which a clean-up running elsewhere waits out (it
-        // deletes no empty file and holds the lock only while it looks).
-        if (Hold(fd)) {
-            held[path] = fd;
-        } else {
-            ::close(fd);
-        }
-        return path;
-    }
-    return {};
+    std::string path;
+    const auto next = [&] { return path = JoinPath(folder, prefix + std::to_string(NextNumber()) + suffix); };
+    bool locked = false;
+    int fd = CreateHeldFile(folder, next, 65535, locked);
+    if (fd < 0 && errno == EMFILE && RaiseHandleLimit())
+        fd = CreateHeldFile(folder, next, 65535, locked);
+    if (fd < 0)
+        return {};
+    if (locked)
+        held[path] = fd;
+    else
+        ::close(fd);
+    return path;
 }
 
 bool DeleteNumberedFile(const std::string& path)
@@ -750,7 +821,9 @@ bool DeleteNumberedFile(const std::string& path)
 int RemoveUnownedNumberedFiles(const std::string& folder, const std::string& prefix,
                                const std::string& suffix)
 {
-    return RemoveUnheldFiles(folder, [&](const std::string& name) { return NumberOfName(name, prefix, suffix) != 0; });
+    return RemoveUnheldFiles(folder, [&](const std::string& name) {
+        return NumberOfName(name, prefix, suffix) != 0 || IsTemporaryName(name);
+    });
 }
 
 }  // namespace platform

@@ -111,9 +111,9 @@ std::string ResolveLinks(const std::string& path);
 //!
 //! Whenever a temporary has a name (".mvXXXXXX.tmp": the named road, or the moment of
 //! Commit in which an unnamed one is renamed over an existing target), the process holds
-//! it as it holds its numbered files. Each replacement first deletes the hidden temporaries
-//! of the target's folder that hold data and that no running process holds: those of
-//! programs that were killed in the middle of a save.
+//! it as it holds its numbered files, from before the name exists. Each replacement first
+//! deletes the hidden temporaries of the target's folder that no running process holds:
+//! those of programs that were killed in the middle of a save.
 class FileReplacement {
 public:
     //! Prepares the replacement of `path`. Not Ready() when the target exists but is
@@ -125,6 +125,9 @@ public:
     FileReplacement& operator=(const FileReplacement&) = delete;
 
     bool Ready() const { return !temp_.empty(); }
+    //! True when it is not Ready() only because the target's folder refused the temporary
+    //! (no right to create files there) while the target exists and may be written.
+    bool FolderRefused() const { return folderRefused_; }
     //! Where to write the new content (an empty, existing file that this process may open
     //! by the path, also for writing with truncation); "" when not Ready(). An unnamed
     //! temporary is reached through the process's own handle ("/proc/self/fd/N").
@@ -146,26 +149,30 @@ private:
     int handle_ = -1;     //!< the temporary, open (and held) until it is committed or removed
     bool named_ = false;  //!< the temporary has a name of its own, temp_
     bool keepMode_ = false;
+    bool folderRefused_ = false;
     unsigned mode_ = 0;
     unsigned owner_ = 0;
     unsigned group_ = 0;
 };
 
 //! Writes `bytes` as the whole new content of the file at `path` through a FileReplacement:
-//! the old content stays whole until the new one is. False, with the old file untouched,
-//! when the replacement is refused (a FIFO, folder, socket, device or read-only target), a
-//! write fails or the commit fails.
+//! the old content stays whole until the new one is. Where the folder refuses the temporary
+//! (FolderRefused) the file is written in place instead, without that protection. False,
+//! with the old file untouched, when the replacement is refused (a FIFO, folder, socket,
+//! device or read-only target), a write fails or the commit fails.
 bool ReplaceFileContent(const std::string& path, const void* bytes, std::int64_t size);
 
-//! false makes every later FileReplacement write a named temporary, as on a file system
-//! that refuses unnamed ones; true restores the usual choice. For tests of both roads.
+//! false makes every later FileReplacement write a named temporary, and every later
+//! numbered file be made under a hidden name first, as on a file system that refuses
+//! unnamed files; true restores the usual choice. For tests of both roads.
 void SetUnnamedTemporariesForTesting(bool allowed);
 
 //! Creates a new empty file named prefix + N + suffix in `folder`, N drawn from one
 //! process-wide 16-bit counter that starts at 1 and follows 65535 with 1. Names that
 //! exist already are skipped; creation is exclusive. The process holds the file (a lock
-//! on it, through a handle kept open) until DeleteNumberedFile or its end, so that
-//! RemoveUnownedNumberedFiles of another process leaves it alone. The path, or "" when
+//! on it, through a handle kept open) from before the name exists until DeleteNumberedFile
+//! or its end, so that RemoveUnownedNumberedFiles of another process leaves it alone and a
+//! file that no one holds is always one of a program that ended. The path, or "" when
 //! every number is taken or the folder cannot be written.
 std::string CreateNumberedFile(const std::string& folder, const std::string& prefix,
                                const std::string& suffix);
@@ -173,14 +180,15 @@ std::string CreateNumberedFile(const std::string& folder, const std::string& pre
 //! be deleted.
 bool DeleteNumberedFile(const std::string& path);
 //! Deletes the regular files prefix + N + suffix (N from 1 to 65535 in decimal, no
-//! leading zero) of `folder` that no running process holds and that hold data: what
-//! programs that were killed left behind. Links, folders, empty files and files that
-//! cannot be opened for writing stay, and so does every file where the system has no
-//! locks to tell. The count of files deleted.
+//! leading zero) of `folder` that no running process holds, written or empty, and the
+//! hidden temporaries (".mvXXXXXX.tmp") that a creation killed before it held its file
+//! left: what programs that were killed left behind. Links, folders and files that cannot
+//! be opened for writing stay, and so does every file where the system has no locks to
+//! tell. The count of files deleted.
 int RemoveUnownedNumberedFiles(const std::string& folder, const std::string& prefix,
                                const std::string& suffix);
 //! Deletes the hidden temporaries of FileReplacement (".mvXXXXXX.tmp", six lower-case hex
-//! digits) of `folder` that hold data and that no running process holds, by the rules of
+//! digits) of `folder` that no running process holds, by the rules of
 //! RemoveUnownedNumberedFiles. Every replacement does so in its target's folder. The count
 //! of files deleted.
 int RemoveUnownedTemporaries(const std::string& folder);

@@ -6,6 +6,7 @@ namespace platform {
 
 namespace detail {
 std::atomic<int> kernelLevel{-1};
+std::atomic<unsigned> kernelLevelsRan{0};
 
 int SettleKernelLevel()
 {
@@ -51,6 +52,8 @@ const char* KernelLevelName(TKernelLevel level)
     }
     return "baseline";
 }
+
+unsigned TakeKernelLevelsRan() { return detail::kernelLevelsRan.exchange(0, std::memory_order_relaxed); }
 
 TKernelLevel SetKernelLevelForTesting(TKernelLevel level)
 {

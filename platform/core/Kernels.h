@@ -48,9 +48,25 @@ private:
     TKernelLevel before_;
 };
 
+//! For tests: the levels whose kernel versions ran since the last call, bit n for level n
+//! (on every thread); the record starts again empty.
+unsigned TakeKernelLevelsRan();
+//! The bit of a level in what TakeKernelLevelsRan answers.
+constexpr unsigned KernelLevelBit(TKernelLevel level) { return 1u << int(level); }
+
 namespace detail {
 extern std::atomic<int> kernelLevel;  // −1 until first asked for
 int SettleKernelLevel();
+extern std::atomic<unsigned> kernelLevelsRan;
+
+//! Notes that a version of the level runs. Once noted, a level costs one load, which leaves
+//! the record's cache line shared by every core.
+MORVANE_INLINE inline void NoteKernelLevel(TKernelLevel level)
+{
+    const unsigned bit = KernelLevelBit(level);
+    if (!(kernelLevelsRan.load(std::memory_order_relaxed) & bit))
+        kernelLevelsRan.fetch_or(bit, std::memory_order_relaxed);
+}
 }  // namespace detail
 
 //! The level the kernels run at.
@@ -75,7 +91,8 @@ template <class F> __attribute__((target("avx2"))) decltype(auto) RunAvx2(F& ker
 #endif
 
 //! kernel() (a lambda marked MORVANE_INLINE that calls the kernel) as built for the
-//! current level, or for `Top` where that is lower. A file whose kernels are built for
+//! current level, or for `Top` where that is lower; the level of the version is noted for
+//! TakeKernelLevelsRan. A file whose kernels are built for
 //! AVX-512 is compiled without fused multiply-adds (-ffp-contract=off), which AVX-512 brings,
 //! so that every version rounds alike.
 template <TKernelLevel Top = TKernelLevel::Avx2, class F>
@@ -84,14 +101,19 @@ MORVANE_INLINE inline decltype(auto) RunKernel(F&& kernel)
 #if MORVANE_KERNEL_LEVELS
     const TKernelLevel level = KernelLevel();
     if constexpr (Top >= TKernelLevel::Avx512) {
-        if (level >= TKernelLevel::Avx512)
+        if (level >= TKernelLevel::Avx512) {
+            detail::NoteKernelLevel(TKernelLevel::Avx512);
             return detail::RunAvx512(kernel);
+        }
     }
     if constexpr (Top >= TKernelLevel::Avx2) {
-        if (level >= TKernelLevel::Avx2)
+        if (level >= TKernelLevel::Avx2) {
+            detail::NoteKernelLevel(TKernelLevel::Avx2);
             return detail::RunAvx2(kernel);
+        }
     }
 #endif
+    detail::NoteKernelLevel(TKernelLevel::Baseline);
     return kernel();
 }
 

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <fstream>
+#include <malloc.h>
 #include <new>
 #include <string>
 #include <unistd.h>
@@ -82,6 +83,21 @@ std::int64_t ControlGroupRoom()
     return -1;
 }
 }  // namespace
+
+void MapLargeBlocks()
+{
+#if defined(__GLIBC__)
+    // Fixing the bound also stops the C library from moving it (and the trim bound).
+    mallopt(M_MMAP_THRESHOLD, 1 << 20);
+#endif
+}
+
+void ReturnFreedMemory()
+{
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
+}
 
 void SetAvailablePhysicalMemoryForTesting(std::int64_t bytes) { pretendedMemory.store(bytes); }
 

@@ -49,6 +49,16 @@ private:
 //! the machine's whole physical memory when the report cannot be read, -1 when nothing is
 //! known. Not what an allocation would be promised, which may be far more.
 std::int64_t AvailablePhysicalMemory();
+//! Has every allocation of a mebibyte or more that the heap's free room cannot serve mapped
+//! from the system on its own, and given back when freed. By default the C library raises
+//! that bound to the largest block freed so far (up to 32 MiB), after which pictures,
+//! matrices and meshes come from the heap and their pages stay with the program after they
+//! are freed. The program sets it at start.
+void MapLargeBlocks();
+//! Gives the system the whole pages of the heap's free room (of every thread's heap): called
+//! once the step windows that were closed have gone.
+void ReturnFreedMemory();
+
 //! Makes AvailablePhysicalMemory answer `bytes` from now on; -1 restores the real query.
 //! For tests of the callers' answers to a machine with little memory.
 void SetAvailablePhysicalMemoryForTesting(std::int64_t bytes);

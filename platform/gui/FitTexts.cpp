@@ -18,7 +18,9 @@
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QTabBar>
+#include <QTabWidget>
 #include <QTimer>
+#include <QVariant>
 #include <QToolBar>
 #include <QToolButton>
 #include <algorithm>
@@ -68,13 +70,50 @@ void Resize(QWidget* w, QSize size)
         w->resize(size);
 }
 
+// Where the form placed a control before its texts were fitted and where the last fitting
+// left it, [design, fitted, sized], kept on the control so that every fitting starts from the
+// designed places (a control placed anew since is designed there); and, on a parent, its designed and its
+// fitted sizes (and least and largest sizes), so that a fitting after a change back to a
+// smaller font gives the form back its designed size.
+constexpr const char* DesignProperty = "morvaneDesignedGeometry";
+constexpr const char* SizesProperty = "morvaneDesignedSizes";
+
+//! The parent's designed sizes: [size, least, largest] as designed, then as last fitted.
+//! Each is restored where the fitting left it as it was; a size set since (the user's or the
+//! form's own) becomes the design.
+void RestoreDesignedSizes(QWidget* parent)
+{
+    const QVariantList kept = parent->property(SizesProperty).toList();
+    if (kept.size() != 6)
+        return;
+    QSize size = parent->size(), least = parent->minimumSize(), largest = parent->maximumSize();
+    if (least == kept[4].toSize())
+        least = kept[1].toSize();
+    if (largest == kept[5].toSize())
+        largest = kept[2].toSize();
+    if (size == kept[3].toSize())
+        size = kept[0].toSize();
+    parent->setMinimumSize(QSize(0, 0));
+    parent->setMaximumSize(largest);
+    parent->setMinimumSize(least);
+    parent->resize(size);
+}
+
+//! Records the parent's sizes as fitted, with the designed ones they came from.
+void KeepSizes(QWidget* parent, QSize size, QSize least, QSize largest)
+{
+    parent->setProperty(SizesProperty, QVariantList{size, least, largest, parent->size(),
+                                                    parent->minimumSize(), parent->maximumSize()});
+}
+
 struct TPlaced {
     QWidget* Widget;
     QRect Design;  // where the form put it
     QRect Now;
     bool Sized;  // the form gave its size too
+    int Room;  // the width it keeps from the controls after it on its row
+    int ColumnGroup, RowGroup;
 };
-
 
 void Fit(QWidget* parent);
 
@@ -85,72 +124,205 @@ bool Holds(const TPlaced& under, const TPlaced& over)
            !qobject_cast<QLabel*>(under.Widget) && !qobject_cast<QAbstractButton*>(under.Widget);
 }
 
-//! Fits the children of a parent that places them itself.
+//! Each of two ranges has its middle inside the other: the two stand in one row (or column).
+bool Share(int top1, int bottom1, int top2, int bottom2)
+{
+    const int mid1 = (top1 + bottom1) / 2, mid2 = (top2 + bottom2) / 2;
+    return mid1 >= top2 && mid1 <= bottom2 && mid2 >= top1 && mid2 <= bottom1;
+}
+
+//! Groups of controls that share a column (or a row, with `rows`): those that stand on one
+//! edge, or whose spans have their middles inside each other.
+void Group(std::vector<TPlaced>& placed, bool rows)
+{
+    const std::size_t n = placed.size();
+    std::vector<std::vector<int>> members(n);
+    std::vector<int> group(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        members[i] = {int(i)};
+        group[i] = int(i);
+    }
+    // A label wider than its text stands in the columns of its text.
+    auto span = [&](std::size_t i) {
+        QRect r = placed[i].Design;
+        r.setWidth(std::min(r.width(), placed[i].Room));
+        return r;
+    };
+    // Two that one group cannot hold: in a row, two that stand one above the other (they
+    // meet across and share no row); in a column, two side by side.
+    auto across = [&](int i, int j) {
+        const QRect a = span(std::size_t(i)), b = span(std::size_t(j));
+        return rows ? a.left() <= b.right() && b.left() <= a.right() && !Share(a.top(), a.bottom(), b.top(), b.bottom())
+                    : a.top() <= b.bottom() && b.top() <= a.bottom() && !Share(a.left(), a.right(), b.left(), b.right());
+    };
+    // Controls on one edge first, then those whose spans share their middles.
+    for (const bool edge : {true, false})
+        for (std::size_t i = 0; i < n; ++i)
+            for (std::size_t j = i + 1; j < n; ++j) {
+                const QRect a = span(i), b = span(j);
+                const bool shared = edge ? (rows ? a.top() == b.top() : a.left() == b.left())
+                                         : rows ? Share(a.top(), a.bottom(), b.top(), b.bottom())
+                                                : Share(a.left(), a.right(), b.left(), b.right());
+                const int gi = group[i], gj = group[j];
+                if (!shared || gi == gj)
+                    continue;
+                bool apart = true;
+                for (int p : members[std::size_t(gi)])
+                    for (int q : members[std::size_t(gj)])
+                        apart = apart && !across(p, q);
+                if (!apart)
+                    continue;
+                for (int q : members[std::size_t(gj)]) {
+                    group[std::size_t(q)] = gi;
+                    members[std::size_t(gi)].push_back(q);
+                }
+                members[std::size_t(gj)].clear();
+            }
+    for (std::size_t i = 0; i < n; ++i)
+        (rows ? placed[i].RowGroup : placed[i].ColumnGroup) = group[i];
+}
+
+//! Room left between two controls that one pushes: what the design left, up to PushGap;
+//! PushGap where they met as placed.
+int Gap(int designedGap)
+{
+    return designedGap >= 0 ? std::min(designedGap, PushGap) : PushGap;
+}
+
+//! How far each column group (dx) and row group (dy) moves on, so that every control ends after
+//! the controls before it on its row and below those above it in its column; false where the
+//! pushes did not settle.
+bool Push(const std::vector<TPlaced>& placed, std::vector<int>& dx, std::vector<int>& dy)
+{
+    dx.assign(placed.size(), 0);
+    dy.assign(placed.size(), 0);
+    int moved = 1;
+    for (int round = 0; moved && round < 64; ++round) {
+        moved = 0;
+        for (const TPlaced& a : placed) {
+            for (const TPlaced& b : placed) {
+                if (&a == &b || Holds(a, b) || Holds(b, a))
+                    continue;
+                const QRect& da = a.Design;
+                const QRect& db = b.Design;
+                const bool column = a.ColumnGroup == b.ColumnGroup, row = a.RowGroup == b.RowGroup;
+                if (column && row)
+                    continue;
+                // Which comes later: the one wholly right of the other as placed (where the
+                // two reach into one row), else the one wholly below (where they reach into one
+                // column); of two placed over each other, the one further right where they
+                // overlap less across than down, else the one further down. Controls of one
+                // column never push each other sideways, nor those of one row up or down.
+                const bool right = db.left() > da.right(), lower = db.top() > da.bottom();
+                const bool left = da.left() > db.right(), upper = da.top() > db.bottom();
+                // At their new sizes, from their designed corners.
+                const bool rowMeets = db.top() <= da.top() + a.Now.height() - 1 &&
+                                      da.top() <= db.top() + b.Now.height() - 1;
+                const bool columnMeets = db.left() <= da.left() + a.Room - 1 && da.left() <= db.left() + b.Room - 1;
+                bool after = false, below = false;
+                if (right || lower) {
+                    after = right && rowMeets && !column;
+                    below = !after && lower && columnMeets && !row;
+                } else if (!left && !upper) {
+                    const QRect both = da & db;
+                    const bool sideways = row || (!column && both.width() < both.height());
+                    after = sideways && db.left() > da.left();
+                    below = !sideways && db.top() > da.top();
+                }
+                const int ax = da.left() + dx[a.ColumnGroup], ay = da.top() + dy[a.RowGroup];
+                if (after) {
+                    const int reach = ax + a.Room + Gap(db.left() - da.right() - 1) - db.left();
+                    if (reach > dx[b.ColumnGroup]) {
+                        dx[b.ColumnGroup] = reach;
+                        moved = 1;
+                    }
+                } else if (below) {
+                    const int reach = ay + a.Now.height() + Gap(db.top() - da.bottom() - 1) - db.top();
+                    if (reach > dy[b.RowGroup]) {
+                        dy[b.RowGroup] = reach;
+                        moved = 1;
+                    }
+                }
+            }
+        }
+    }
+    return !moved;
+}
+
+//! Fits the children of a parent that places them itself. Each control takes the room its
+//! text needs; then whole columns (and rows) move on as far as the controls before them on
+//! their rows (or above them in their columns) now reach, so that controls that shared a row
+//! or a column still do.
 void FitPlaced(QWidget* parent)
 {
+    RestoreDesignedSizes(parent);
+    const QSize designedSize = parent->size(), designedLeast = parent->minimumSize(),
+                designedLargest = parent->maximumSize();
     std::vector<TPlaced> placed;
     for (QWidget* child : parent->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
         if (child->isWindow() || child->isHidden())
             continue;
+        // The design, unless someone placed the control since the last fitting left it.
+        const QVariantList kept = child->property(DesignProperty).toList();
+        const bool known = kept.size() == 3 && kept[1].toRect() == child->geometry();
         // A label that the form only moved takes its text's size when shown: the form chose
         // its corner, not its size.
-        const bool sized = !qobject_cast<QLabel*>(child) ||
-                           (child->testAttribute(Qt::WA_Resized) && child->size() != child->sizeHint());
+        const bool sized = kept.size() == 3 ? kept[2].toBool()
+                                            : !qobject_cast<QLabel*>(child) ||
+                                                  (child->testAttribute(Qt::WA_Resized) &&
+                                                   child->size() != child->sizeHint());
+        if (known && sized)
+            child->setGeometry(kept[0].toRect());
+        else if (known)
+            child->move(kept[0].toRect().topLeft());
         if (!sized)
             child->adjustSize();
-        placed.push_back({child, child->geometry(), child->geometry(), sized});
+        placed.push_back({child, child->geometry(), child->geometry(), sized, 0, 0, 0});
     }
     for (TPlaced& p : placed) {
         Fit(p.Widget);
-        QRect now = p.Widget->geometry();
+        QSize size = p.Widget->size();
         const QSize need = Needed(p.Widget);
-        if (need.isValid()) {
-            now.setWidth(std::max(now.width(), need.width()));
-            now.setHeight(std::max(now.height(), need.height()));
-        }
-        p.Now = now;
+        if (need.isValid())
+            size = size.expandedTo(need);
+        p.Now = QRect(p.Design.topLeft(), size);
+        // A left-aligned label wider than its text gives up its surplus to the controls after it.
+        const auto* label = qobject_cast<QLabel*>(p.Widget);
+        const bool leftAligned = label && ((label->alignment() & Qt::AlignLeft) ||
+                                           !(label->alignment() & Qt::AlignHorizontal_Mask));
+        p.Room = leftAligned && need.isValid() ? need.width() : size.width();
     }
-    // Where two controls meet, the later one on the row (or lower in the column) moves on
-    // until none meet, but those placed wholly on another (a few rounds settle every chain of
-    // pushes). A control wider or taller than its text needs first gives up its surplus.
-    for (int round = 0, moved = 1; moved && round < 64; ++round) {
-        moved = 0;
-        for (TPlaced& a : placed) {
-            for (TPlaced& b : placed) {
-                if (&a == &b || !a.Now.intersects(b.Now) || Holds(a, b) || Holds(b, a))
-                    continue;
-                // Which comes later: the one wholly right of or below the other as placed;
-                // of two placed over each other, the one further right, else further down.
-                const bool right = b.Design.left() > a.Design.right();
-                const bool lower = b.Design.top() > a.Design.bottom();
-                const bool after = right || (!lower && b.Design.left() > a.Design.left());
-                const bool below = !after && (lower || b.Design.top() > a.Design.top());
-                if (!after && !below)
-                    continue;
-                // A label wider or taller than its text gives up its surplus first.
-                const auto* label = qobject_cast<QLabel*>(a.Widget);
-                const QSize need = Needed(a.Widget);
-                const bool leftAligned = label && ((label->alignment() & Qt::AlignLeft) ||
-                                                   !(label->alignment() & Qt::AlignHorizontal_Mask));
-                if (after && leftAligned && need.isValid() && b.Now.left() - a.Now.left() >= need.width())
-                    a.Now.setRight(b.Now.left() - 1);
-                else if (after)
-                    b.Now.moveLeft(a.Now.right() + 1 + PushGap);
-                else
-                    b.Now.moveTop(a.Now.bottom() + 1 + PushGap);
-                moved = 1;
-            }
-        }
+    Group(placed, false);
+    Group(placed, true);
+
+    std::vector<int> dx, dy;
+    if (!Push(placed, dx, dy)) {
+        // Groups that push each other in turn: each control stands alone, and only the
+        // controls after or below it move.
+        for (std::size_t i = 0; i < placed.size(); ++i)
+            placed[i].ColumnGroup = placed[i].RowGroup = int(i);
+        Push(placed, dx, dy);
     }
-    QSize size = parent->size();
+    for (TPlaced& p : placed)
+        p.Now.moveTo(p.Design.left() + dx[p.ColumnGroup], p.Design.top() + dy[p.RowGroup]);
+    // A label that gave up its surplus ends where the next control on its row begins.
+    for (TPlaced& a : placed) {
+        if (a.Room >= a.Now.width())
+            continue;
+        for (const TPlaced& b : placed)
+            if (&a != &b && !Holds(a, b) && !Holds(b, a) && a.Now.intersects(b.Now) && b.Now.left() > a.Now.left())
+                a.Now.setRight(std::max(a.Now.left() + a.Room, b.Now.left()) - 1);
+    }
+    QSize size = designedSize;
     bool grow = false;
     for (const TPlaced& p : placed) {
         if (p.Now != p.Widget->geometry())
             p.Widget->setGeometry(p.Now);
+        p.Widget->setProperty(DesignProperty, QVariantList{p.Design, p.Now, p.Sized});
         if (p.Now == p.Design)
             continue;
-        const int right = p.Now.right() + 1 + std::clamp(size.width() - p.Design.right() - 1, 0, EdgeGap);
-        const int bottom = p.Now.bottom() + 1 + std::clamp(size.height() - p.Design.bottom() - 1, 0, EdgeGap);
+        const int right = p.Now.right() + 1 + std::clamp(designedSize.width() - p.Design.right() - 1, 0, EdgeGap);
+        const int bottom = p.Now.bottom() + 1 + std::clamp(designedSize.height() - p.Design.bottom() - 1, 0, EdgeGap);
         if (right > size.width() || bottom > size.height()) {
             size = size.expandedTo({right, bottom});
             grow = true;
@@ -158,13 +330,23 @@ void FitPlaced(QWidget* parent)
     }
     if (grow)
         Resize(parent, size);
+    KeepSizes(parent, designedSize, designedLeast, designedLargest);
 }
 
 void Fit(QWidget* parent)
 {
     if (Whole(parent))
         return;
+    // A tab control places its bar and pages itself; only the pages are fitted.
+    if (auto* tabs = qobject_cast<QTabWidget*>(parent)) {
+        for (int i = 0; i < tabs->count(); ++i)
+            Fit(tabs->widget(i));
+        return;
+    }
     if (QLayout* layout = parent->layout()) {
+        RestoreDesignedSizes(parent);
+        const QSize designedSize = parent->size(), designedLeast = parent->minimumSize(),
+                    designedLargest = parent->maximumSize();
         for (QWidget* child : parent->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
             if (!child->isWindow())
                 Fit(child);
@@ -179,9 +361,23 @@ void Fit(QWidget* parent)
         }
         if (least.width() > parent->width() || least.height() > parent->height())
             Resize(parent, parent->size().expandedTo(least));
+        KeepSizes(parent, designedSize, designedLeast, designedLargest);
         return;
     }
     FitPlaced(parent);
+}
+
+//! Fits the form; a form in a workspace window: the window takes the form's new size.
+void FitForm(QWidget* form)
+{
+    const QSize before = form->size();
+    Fit(form);
+    if (auto* frame = qobject_cast<QMdiSubWindow*>(form->parentWidget()); frame && form->size() != before) {
+        frame->ensurePolished();
+        const QSize size = form->size();
+        frame->resize(size.grownBy(frame->contentsMargins()));
+        form->resize(size);
+    }
 }
 
 //! Fits the form again after a change of its font or style.
@@ -201,7 +397,7 @@ public:
             QTimer::singleShot(0, this, [this, form] {
                 pending_ = false;
                 if (form)
-                    Fit(form);
+                    FitForm(form);
             });
         }
         return false;
@@ -213,11 +409,20 @@ private:
 
 }  // namespace
 
+QRect DesignedGeometry(const QWidget* control)
+{
+    const QVariantList kept = control ? control->property(DesignProperty).toList() : QVariantList();
+    return kept.size() == 3 && kept[1].toRect() == control->geometry() ? kept[0].toRect() : QRect();
+}
+
 QSize TextRoom(const QWidget* w)
 {
     if (const auto* label = qobject_cast<const QLabel*>(w)) {
-        if (label->text().isEmpty() || label->wordWrap())
+        if (label->text().isEmpty())
             return {};
+        // A wrapped label keeps its width and needs the height of its lines.
+        if (label->wordWrap())
+            return {label->width(), label->heightForWidth(label->width())};
         return label->sizeHint();
     }
     if (const auto* box = qobject_cast<const QGroupBox*>(w)) {
@@ -229,23 +434,36 @@ QSize TextRoom(const QWidget* w)
     if (const auto* button = qobject_cast<const QPushButton*>(w)) {
         if (button->text().isEmpty())
             return {};
-        // The text between the style's margins and frame; not the style's least button width.
-        const QFontMetrics fm = button->fontMetrics();
+        // The text within the style's contents rectangle of the button; not the style's least
+        // button width.
         QStyleOptionButton option;
         option.initFrom(button);
-        const int margin = button->style()->pixelMetric(QStyle::PM_ButtonMargin, &option, button);
-        const int frame = button->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, button);
-        int width = fm.size(Qt::TextShowMnemonic, button->text()).width() + margin + 2 * frame;
+        const QRect contents = button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, button);
+        QSize text = button->fontMetrics().size(Qt::TextShowMnemonic, button->text());
         if (!button->icon().isNull())
-            width += button->iconSize().width() + 4;
-        return {width, fm.height()};
+            text.rwidth() += button->iconSize().width() + 4;
+        return text + (button->size() - contents.size());
     }
-    if (qobject_cast<const QCheckBox*>(w) || qobject_cast<const QRadioButton*>(w) ||
-        qobject_cast<const QToolButton*>(w)) {
+    if (qobject_cast<const QCheckBox*>(w) || qobject_cast<const QRadioButton*>(w)) {
+        // The text within the style's contents rectangle, beside the indicator.
         const auto* button = static_cast<const QAbstractButton*>(w);
         if (button->text().isEmpty())
             return {};
-        if (const auto* tool = qobject_cast<const QToolButton*>(w); tool && tool->toolButtonStyle() == Qt::ToolButtonIconOnly)
+        QStyleOptionButton option;
+        option.initFrom(button);
+        option.text = button->text();
+        option.icon = button->icon();
+        option.iconSize = button->iconSize();
+        const bool radio = qobject_cast<const QRadioButton*>(w);
+        const QRect contents = button->style()->subElementRect(
+            radio ? QStyle::SE_RadioButtonContents : QStyle::SE_CheckBoxContents, &option, button);
+        QSize text = button->fontMetrics().size(Qt::TextShowMnemonic, button->text());
+        if (!button->icon().isNull())
+            text.rwidth() += button->iconSize().width() + 4;
+        return {text.width() + button->width() - contents.width(), text.height()};
+    }
+    if (const auto* tool = qobject_cast<const QToolButton*>(w)) {
+        if (tool->text().isEmpty() || tool->toolButtonStyle() == Qt::ToolButtonIconOnly)
             return {};
         return {w->sizeHint().width(), w->fontMetrics().height()};
     }
@@ -257,15 +475,7 @@ void FitTexts(QWidget* form)
     if (!form)
         return;
     form->ensurePolished();
-    const QSize before = form->size();
-    Fit(form);
-    // A form in a workspace window: the window takes the form's new size.
-    if (auto* frame = qobject_cast<QMdiSubWindow*>(form->parentWidget()); frame && form->size() != before) {
-        frame->ensurePolished();
-        const QSize size = form->size();
-        frame->resize(size.grownBy(frame->contentsMargins()));
-        form->resize(size);
-    }
+    FitForm(form);
     if (!form->findChild<QObject*>(TRefit::Name, Qt::FindDirectChildrenOnly))
         new TRefit(form);
 }

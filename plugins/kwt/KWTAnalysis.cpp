@@ -4,11 +4,13 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include "app/Plugins.h"
 #include "components/ZtEdit.h"
 #include "platform/charts/Chart.h"
+#include "platform/charts/ChartWindow.h"
 #include "platform/core/Files.h"
 #include "platform/gui/Numbers.h"
 #include "platform/gui/FitTexts.h"
@@ -34,6 +36,7 @@ TChartSeries& AddSeries(TChart& chart, const char* title, const QColor& color, T
 TChart* NewChart(QWidget* parent, const char* name, const char* left, const char* right)
 {
     auto* chart = new TChart(parent);
+    chart->SetKeepsTextsWhole(true);
     chart->setObjectName(name);
     chart->BottomAxis().SetTitle("Distance, nm");
     chart->LeftAxis().SetTitle(left);
@@ -106,12 +109,16 @@ void TFKWTAnalysis::BuildWindow()
     panel->addStretch(1);
     Panel1->setFixedWidth(150);
 
-    auto* charts = new QVBoxLayout;
+    // The charts scroll where the window is too small for their texts to be whole.
+    auto* chartsPanel = new QWidget;
+    chartsPanel->setObjectName("ChartsPanel");
+    auto* charts = new QVBoxLayout(chartsPanel);
+    charts->setContentsMargins(0, 0, 0, 0);
     charts->addWidget(Chart);
     charts->addWidget(Chart1);
     auto* main = new QHBoxLayout(this);
     main->setContentsMargins(0, 0, 0, 0);
-    main->addLayout(charts, 1);
+    main->addWidget(charts::ScrollingArea(chartsPanel, this), 1);
     main->addWidget(Panel1);
 
     SaveDialogBMP.DefaultExt = "bmp";

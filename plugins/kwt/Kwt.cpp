@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/Plugins.h"
+#include "platform/charts/ChartWindow.h"
 #include "platform/core/Guard.h"
 #include "platform/gui/MdiPlacement.h"
 #include "platform/plugin/PlugInDialogs.h"
@@ -43,20 +44,25 @@ void Forget()
 }
 
 // Shows the window as a child window of the main window's workspace, freed when it closes;
-// a main window without a workspace gets it as a window of its own above it.
+// a main window without a workspace gets it as a window of its own above it. Either opens at
+// its designed size grown until its charts are whole, but no larger than the workspace or
+// the screen (its charts then scroll).
 void Show(TFKWTAnalysis* window, QWidget* mainWindow)
 {
+    charts::RefreshCharts(*window);
     QMdiArea* workspace = mainWindow ? mainWindow->findChild<QMdiArea*>() : nullptr;
     if (workspace) {
         QMdiSubWindow* child = workspace->addSubWindow(window);
         child->setAttribute(Qt::WA_DeleteOnClose);
         child->setMinimumSize(child->minimumSizeHint().expandedTo(window->minimumSize()));
         child->resize(window->size());
+        child->resize(charts::OpeningSize(*child, child->size(), workspace->viewport()->size()));
         platform::PlaceAtDefaultPosition(*workspace, *child);
         child->show();
     } else {
         window->setParent(mainWindow, Qt::Window);
         window->setAttribute(Qt::WA_DeleteOnClose);
+        window->resize(charts::OpeningSize(*window, window->size(), charts::ScreenRoom(*window)));
         window->show();
     }
 }

@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QProgressBar>
+#include <QScrollArea>
 #include <QPushButton>
 #include <QSlider>
 #include <QTableWidget>
@@ -18,6 +19,7 @@
 
 #include "app/Plugins.h"
 #include "platform/charts/Chart.h"
+#include "platform/charts/ChartWindow.h"
 #include "platform/gui/Numbers.h"
 #include "platform/gui/FitTexts.h"
 
@@ -156,9 +158,9 @@ TFMain::TFMain(IPlugIn* host, std::int32_t object, QWidget* parent)
     SGCurrProf->item(1, 0)->setText("current Y profiles");
     SGCurrProf->item(2, 0)->setText("of matrices");
     platform::FitTexts(this);
-    if (!FImage())
-        return;
-    BImage();
+    if (FImage())
+        BImage();
+    FitSize();
 }
 
 TFMain::~TFMain() = default;
@@ -166,12 +168,14 @@ TFMain::~TFMain() = default;
 void TFMain::BuildWindow()
 {
     setWindowTitle("Nonlinearity");
-    setFixedSize(1024, 721);
 
-    PLeftImage = new QWidget(this);
-    PRight = new QWidget(this);
-    PBottom = new QWidget(this);
-    auto* main = new QGridLayout(this);
+    // Everything lies in a panel that scrolls where the window cannot hold it whole.
+    auto* panel = new QWidget;
+    panel->setObjectName("PMain");
+    PLeftImage = new QWidget(panel);
+    PRight = new QWidget(panel);
+    PBottom = new QWidget(panel);
+    auto* main = new QGridLayout(panel);
     main->setContentsMargins(4, 4, 4, 4);
     main->addWidget(PLeftImage, 0, 0);
     main->addWidget(PRight, 0, 1);
@@ -182,6 +186,7 @@ void TFMain::BuildWindow()
     // The images and their profiles.
     const auto imageChart = [this](const char* name, const char* title) {
         auto* chart = new TChart(PLeftImage);
+        chart->SetKeepsTextsWhole(true);
         chart->setObjectName(name);
         chart->SetTitle(title);
         chart->SetLegendVisible(false);
@@ -207,6 +212,7 @@ void TFMain::BuildWindow()
 
     const auto plainChart = [](QWidget* parent, const char* name, const char* title) {
         auto* chart = new TChart(parent);
+        chart->SetKeepsTextsWhole(true);
         chart->setObjectName(name);
         chart->SetTitle(title);
         return chart;
@@ -348,6 +354,18 @@ void TFMain::BuildWindow()
             });
     connect(Savetospm, &QAction::triggered, this, [this] { SavetospmClick(); });
     connect(Savetobmp1, &QAction::triggered, this, [this] { Savetobmp1Click(); });
+
+    auto* scrolling = new QVBoxLayout(this);
+    scrolling->setContentsMargins(0, 0, 0, 0);
+    scrolling->addWidget(charts::ScrollingArea(panel, this));
+}
+
+void TFMain::FitSize()
+{
+    // The designed size, grown until every chart is whole, within the screen's room; the
+    // window keeps the size it opens at.
+    charts::RefreshCharts(*this);
+    setFixedSize(charts::OpeningSize(*this, QSize(1024, 721), charts::ScreenRoom(*this)));
 }
 
 bool TFMain::eventFilter(QObject* watched, QEvent* event)

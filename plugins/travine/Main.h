@@ -170,6 +170,8 @@ private:
     class TProgressBar;
 
     void BuildWindow();
+    //! Opens the window at its size (see FitSize in the source).
+    void FitSize();
     bool eventFilter(QObject* watched, QEvent* event) override;
     // IDataspmNotices: the components' messages, without owner window.
     void Beep() override;

@@ -10,6 +10,7 @@
 #include <QProcess>
 #include <QTest>
 
+#include <filesystem>
 #include <future>
 #include <string>
 #include <vector>
@@ -64,8 +65,11 @@ TEST(CommandLine, NamesAreTakenAgainstTheStartFolder)
 {
     const char* argv[] = {"Morvane", "scan.spm", "/data/b.afm", "", "../up.spm", "sub/c d.bmp"};
     EXPECT_EQ(CommandLineFiles(6, argv, "/home/u"),
-              (std::vector<std::string>{"/home/u/scan.spm", "/data/b.afm", "/home/u/../up.spm", "/home/u/sub/c d.bmp"}));
+              (std::vector<std::string>{"/home/u/scan.spm", "/data/b.afm", "/home/up.spm", "/home/u/sub/c d.bmp"}));
     EXPECT_EQ(CommandLineFiles(2, argv, "/"), std::vector<std::string>{"/scan.spm"});
+    const char* unclean[] = {"Morvane", "./a/../../scans//scan.spm", "/data/./x/../b.afm", "../../../../c.spm"};
+    EXPECT_EQ(CommandLineFiles(4, unclean, "/home/u/"),
+              (std::vector<std::string>{"/home/scans/scan.spm", "/data/b.afm", "/c.spm"}));
     EXPECT_EQ(CommandLineFiles(2, argv, ""), std::vector<std::string>{"scan.spm"});  // no folder known
     EXPECT_TRUE(CommandLineFiles(1, argv, "/home/u").empty());
 }
@@ -92,6 +96,8 @@ TEST(OpenRequest, AFilesRequestIsCompleteOnceItsListHasEnded)
         header + "a" + QByteArray(2, '\0') + "b" + QByteArray(2, '\0'),
         header + QByteArray(4 << 20, 'x') + QByteArray(2, '\0'),  // beyond any start's
         " " + request,                               // the header stands first
+        FilesRequest({"scan.spm"}),                  // names of no folder in particular
+        FilesRequest({"/a/scan.spm", "../b.spm"}),
     };
     for (const QByteArray& bytes : refused)
         EXPECT_EQ(JudgeOpenRequest(bytes, false), TOpenRequestState::Refused) << bytes.left(40).toStdString();
@@ -218,23 +224,30 @@ TEST_F(MainWindowTest, AFilesRequestInPiecesIsAnsweredAndOpened)
     EXPECT_EQ(Items(main->cbObjectFile), (std::vector<std::string>{"a.spm", "b.spm"}));
 
     // A client that has gone before the answer has taken its names back.
+    auto* server = dynamic_cast<TOpenRequestServer*>(main->findChild<QObject*>("openRequestServer"));
+    ASSERT_TRUE(server);
+    const int finished = server->Finished();
     QLocalSocket gone;
     gone.connectToServer(RequestSocket());
     ASSERT_TRUE(gone.waitForConnected(2000));
     gone.write(FilesRequest({a}));
     gone.flush();
     gone.abort();
-    QTest::qWait(200);
+    ASSERT_TRUE(WaitFor([&] { return server->Finished() > finished; }));
+    QApplication::processEvents();  // what the request would have queued
     EXPECT_EQ(main->cbObjectFile->count(), 2);
 }
 
 TEST_F(MainWindowTest, ASecondStartHandsItsFilesToTheRunningProgramAndEnds)
 {
-    WriteScan(dir, "a.spm", 1);
+    const std::string a = WriteScan(dir, "a.spm", 1);
     const std::string b = WriteScan(dir, "b.spm", 1);
+    // A relative name arrives absolute and cleaned.
+    const std::string folder = std::filesystem::path(dir.Path()).parent_path().filename().string();
     QProcess second;
     second.setWorkingDirectory(QString::fromStdString(dir.Path()));
-    second.start(MORVANE_PROGRAM, {"-platform", "offscreen", "a.spm", QString::fromStdString(b)});
+    second.start(MORVANE_PROGRAM,
+                 {"-platform", "offscreen", QString::fromStdString("./../" + folder + "//a.spm"), QString::fromStdString(b)});
     ASSERT_TRUE(second.waitForStarted(10000));
     const bool ended = WaitFor([&] { return second.state() == QProcess::NotRunning; });
     if (!ended) {
@@ -246,6 +259,30 @@ TEST_F(MainWindowTest, ASecondStartHandsItsFilesToTheRunningProgramAndEnds)
     EXPECT_EQ(second.exitCode(), 0);
     ASSERT_TRUE(WaitFor([&] { return main->cbObjectFile->count() == 2; }));
     EXPECT_EQ(Items(main->cbObjectFile), (std::vector<std::string>{"a.spm", "b.spm"}));
+    EXPECT_EQ(main->Files().front()->Path, a);
     EXPECT_EQ(main->CurrentFile->Path, b);
     EXPECT_TRUE(messages.Texts().empty());
+}
+
+// A start on another display keeps its files: it opens them itself, where it is seen, and
+// listens for the requests of its own display.
+TEST_F(MainWindowTest, AStartOnAnotherDisplayKeepsItsFiles)
+{
+    const std::string a = WriteScan(dir, "a.spm", 1);
+    const std::string ours = FileOpenRequestSocketName();
+    ASSERT_FALSE(ours.empty());
+    const std::string theirs = ours.substr(0, ours.rfind('-') + 1) + "minimal";
+    ASSERT_NE(theirs, ours);
+    QProcess other;
+    other.start(MORVANE_PROGRAM, {"-platform", "minimal", QString::fromStdString(a)});
+    ASSERT_TRUE(other.waitForStarted(10000));
+    const bool listening = WaitFor([&] { return other.state() == QProcess::NotRunning || std::filesystem::exists(theirs); });
+    const bool ended = other.state() == QProcess::NotRunning;
+    other.kill();
+    other.waitForFinished(10000);
+    std::filesystem::remove(theirs);
+    EXPECT_TRUE(listening);
+    EXPECT_FALSE(ended) << "the start handed its files over and ended";
+    QApplication::processEvents();
+    EXPECT_EQ(main->cbObjectFile->count(), 0);
 }

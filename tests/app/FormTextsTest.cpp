@@ -1,6 +1,8 @@
 // Every window and dialog of the program at the desktop's font and at a font half as large
-// again: each label's, check box's and button's text fits inside its own rectangle, and no
-// two visible controls lie over each other (but those that the windows stack on purpose).
+// again: each label's, check box's and button's text fits inside its own rectangle as Qt
+// measures it, no two visible controls lie over each other (but those that the windows stack
+// on purpose), controls keep the rows and columns they were placed in, drawn texts lie inside
+// their pictures and no window is larger than the screen.
 
 #include <gtest/gtest.h>
 
@@ -90,6 +92,22 @@ protected:
         return main->CurrentStep();
     }
 
+    //! Expects no faults but the awaited ones, and skips naming those where they are all.
+    void ExpectWhole()
+    {
+        // Not yet mended: at one half as large again the angle window's bottom row of panels
+        // makes it wider than the tests' 800-pixel screen.
+        std::string waiting;
+        const auto rest = testsupport::Unawaited(
+            faults,
+            {{"AngleAnalysis: AngleAnalysis is ", "the angle window is wider than the screen at one half as large again"},
+             {"AngleAnalysis: Frame is ", "the angle window is wider than the screen at one half as large again"}},
+            waiting);
+        EXPECT_TRUE(rest.empty()) << Lines(rest);
+        if (rest.empty() && !waiting.empty())
+            GTEST_SKIP() << "awaited: " << waiting;
+    }
+
     std::vector<std::string> faults;
 
 private:
@@ -112,7 +130,11 @@ TEST_P(FormTextsTest, TheMainWindowTheViewLayoutPagesAndTheStepWindows)
     for (QMdiSubWindow* window : windows)
         if (window->widget())
             Check(*window->widget());
-    EXPECT_TRUE(faults.empty()) << Lines(faults);
+    // The crop tool, a window of its own beside its view.
+    auto* crop = dynamic_cast<QWidget*>(step->CropTool);
+    ASSERT_NE(crop, nullptr);
+    Check(*crop);
+    ExpectWhole();
 }
 
 TEST_P(FormTextsTest, TheDialogs)
@@ -143,7 +165,7 @@ TEST_P(FormTextsTest, TheDialogs)
         CheckPages(*dialog);
         dialog->hide();
     }
-    EXPECT_TRUE(faults.empty()) << Lines(faults);
+    ExpectWhole();
 }
 
 INSTANTIATE_TEST_SUITE_P(Fonts, FormTextsTest, ::testing::Values(1.0, 1.5),

@@ -2,6 +2,9 @@
 
 #include <QComboBox>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -12,6 +15,8 @@
 #include "data/ObjectFile.h"
 #include "platform/gui/Bitmap.h"
 #include "platform/gui/Colors.h"
+#include "platform/gui/ScreenFit.h"
+#include "support/BmpFiles.h"
 
 using appfixture::MainWindowTest;
 using platform::FloatToStr;
@@ -251,4 +256,39 @@ TEST_F(MainWindowTest, ACancelledOrFailedImportAddsNothing)
     main->OpenClick();
     EXPECT_EQ(messages.Texts(), std::vector<std::string>{"Error!"});
     EXPECT_EQ(main->cbObjectFile->count(), 0);
+}
+
+TEST_F(MainWindowTest, TheDialogOfAHugeDeclaredBitmapOpensInsideTheScreen)
+{
+    platform::TScreenFit fit; // as the program keeps it
+    // A file of a few bytes that declares 3000 × 2500 pixels (an RLE stream that ends at once).
+    const bmpfiles::Spec huge{.Width = 3000, .Height = 2500, .Bits = 8, .Compression = 1,
+                              .Palette = {0xFF0000}, .Pixels = {0, 1}, .ColoursUsed = 1};
+    testsupport::WriteBytes(dir.File("huge.bmp"), bmpfiles::Build(huge));
+    dialogs.Choose(dir.File("huge.bmp"), 3);
+    QRect area, frame, import, cancel;
+    int scrollX = 0, scrollY = 0;
+    WhenTheDialogRuns([&](TFImpBMP& d) {
+        area = d.screen()->availableGeometry();
+        frame = d.frameGeometry();
+        import = QRect(d.BBImport->mapToGlobal(QPoint(0, 0)), d.BBImport->size());
+        cancel = QRect(d.BBCancel->mapToGlobal(QPoint(0, 0)), d.BBCancel->size());
+        scrollX = d.ScrollBitmap->horizontalScrollBar()->maximum();
+        scrollY = d.ScrollBitmap->verticalScrollBar()->maximum();
+        QTest::mouseClick(d.BBImport, Qt::LeftButton);
+    });
+    main->OpenClick();
+    ASSERT_FALSE(area.isEmpty());
+    EXPECT_TRUE(area.contains(frame));
+    EXPECT_TRUE(area.contains(import));
+    EXPECT_TRUE(area.contains(cancel));
+    // The picture scrolls to its far corner.
+    EXPECT_GT(scrollX, 3000 - area.width());
+    EXPECT_GT(scrollY, 2500 - area.height());
+    ASSERT_NE(main->CurrentFile, nullptr);
+    TObjectSPM* step = main->CurrentStep();
+    step->SurfaceData->Acquire();
+    EXPECT_EQ(step->SurfaceData->Channels[0]->Header.Width, 2999);
+    EXPECT_EQ(step->SurfaceData->Channels[0]->Header.Height, 2499);
+    step->SurfaceData->Release();
 }

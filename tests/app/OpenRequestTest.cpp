@@ -1,13 +1,19 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QLocalSocket>
 #include <QTest>
+#include <fcntl.h>
+#include <pwd.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -47,6 +53,52 @@ void LeaveStaleSocket(const std::string& path)
     ASSERT_EQ(::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
     ::close(fd);
 }
+
+// Runs the event loop until `done` holds or 20 s have passed; whether it holds.
+template <class Done>
+bool WaitFor(Done done)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!done() && timer.elapsed() < 20000)
+        QTest::qWait(5);
+    return done();
+}
+
+// A client's socket connected to `path`, or -1.
+int Connect(const std::string& path)
+{
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+    if (fd >= 0 && ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0)
+        return fd;
+    if (fd >= 0)
+        ::close(fd);
+    return -1;
+}
+
+// True when the other end of the client's socket `fd` has closed it.
+bool CutOff(int fd)
+{
+    char byte;
+    return ::recv(fd, &byte, 1, MSG_DONTWAIT) == 0;
+}
+
+int OpenDescriptors()
+{
+    return int(std::distance(std::filesystem::directory_iterator("/proc/self/fd"), std::filesystem::directory_iterator{}));
+}
+
+mode_t Mode(const std::string& path)
+{
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
+// The user "nobody", whom a test run as root lends to the helper program.
+const passwd* AnotherUser() { return ::geteuid() == 0 ? ::getpwnam("nobody") : nullptr; }
 
 }  // namespace
 
@@ -98,6 +150,172 @@ TEST(OpenRequest, OnlyAStaleSocketIsTakenOver)
     ASSERT_TRUE(heir.Listen(QString::fromStdString(stalePath)));
     SendInPieces(QString::fromStdString(stalePath), {"0x83F0\n"});
     EXPECT_EQ(second, 1);
+}
+
+// However the bytes are cut on their way, the reader judges them as the whole.
+TEST(OpenRequest, ARequestReadInPiecesIsJudgedAsAWhole)
+{
+    const QByteArray requests[] = {
+        FilesRequest({"/a/scan.spm", "/b/c d.afm"}), FilesRequest({}), " 0x83F0\r\n", "0x83F0",
+        FilesRequest({"/a"}) + "x", FilesRequest({"/a", "b"}), "morvane-open-filesX", "0x83F0\n0x83F0",
+    };
+    for (const QByteArray& request : requests)
+        for (const bool closed : {false, true}) {
+            std::vector<std::string> whole;
+            const TOpenRequestState expected = JudgeOpenRequest(request, closed, &whole);
+            for (qsizetype cut = 0; cut <= request.size(); ++cut) {
+                TOpenRequestReader halves;
+                halves.Add(request.left(cut));
+                TOpenRequestState state = halves.Add(request.mid(cut));
+                if (closed)
+                    state = halves.End();
+                EXPECT_EQ(state, expected) << request.toStdString() << " cut at " << cut << " closed " << closed;
+                if (expected == TOpenRequestState::Files) {
+                    EXPECT_EQ(halves.Names(), whole) << request.toStdString() << " cut at " << cut;
+                }
+            }
+            TOpenRequestReader bytes;
+            TOpenRequestState state = TOpenRequestState::Incomplete;
+            for (const char c : request)
+                state = bytes.Add(&c, 1);
+            EXPECT_EQ(closed ? bytes.End() : state, expected) << request.toStdString() << " byte by byte";
+        }
+}
+
+TEST(OpenRequest, TheSocketNamesTheDisplay)
+{
+    struct Case {
+        const char *platform, *option, *x11, *wayland, *display;
+    };
+    const Case cases[] = {
+        {"xcb", "", ":57", "", "xcb-:57"},
+        {"xcb", "", ":57.1", "", "xcb-:57"},  // a screen of the same display
+        {"xcb", ":56", ":57", "", "xcb-:56"},  // Qt's option wins
+        {"xcb", "", "host.lan:10.0", "", "xcb-host.lan:10"},
+        {"xcb", "", "/tmp/x/org.x:0", "", "xcb-_tmp_x_org.x:0"},
+        {"wayland", "", ":57", "", "wayland-wayland-0"},
+        {"wayland", "", "", "/run/w-1", "wayland-_run_w-1"},
+        {"offscreen", "", ":57", "wayland-1", "offscreen"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(OpenRequestDisplay(c.platform, c.option, c.x11, c.wayland), c.display) << c.x11 << c.wayland;
+}
+
+// The socket lies where only its user can reach it: the runtime folder where it is the
+// user's alone, else a folder of the user's own in the temporary folder.
+TEST(OpenRequest, TheSocketLiesInAFolderOfTheUsersOwn)
+{
+    testsupport::ScratchDir dir;
+    const std::string runtime = dir.File("runtime"), temp = dir.File("tmp");
+    ASSERT_EQ(::mkdir(runtime.c_str(), 0700), 0);
+    ASSERT_EQ(::mkdir(temp.c_str(), 01777), 0);
+    ASSERT_EQ(::chmod(temp.c_str(), 01777), 0);
+    const std::string own = temp + "/morvane-" + std::to_string(::geteuid());
+    EXPECT_EQ(OpenRequestFolder(runtime.c_str(), temp), runtime);
+    EXPECT_FALSE(std::filesystem::exists(own));
+    ASSERT_EQ(::chmod(runtime.c_str(), 0755), 0);  // others may look in: not the user's alone
+    for (const char* other : {runtime.c_str(), static_cast<const char*>(nullptr), "runtime", ""}) {
+        EXPECT_EQ(OpenRequestFolder(other, temp), own) << (other ? other : "unset");
+        EXPECT_EQ(Mode(own), 0700u);
+    }
+    ASSERT_EQ(::chmod(own.c_str(), 0777), 0);  // the user's own, opened: closed again
+    EXPECT_EQ(OpenRequestFolder(nullptr, temp), own);
+    EXPECT_EQ(Mode(own), 0700u);
+
+    // Anything else under that name may be another's: no socket then.
+    std::filesystem::remove(own);
+    const std::string elsewhere = dir.File("elsewhere");
+    ASSERT_EQ(::mkdir(elsewhere.c_str(), 0700), 0);
+    ASSERT_EQ(::symlink(elsewhere.c_str(), own.c_str()), 0);
+    EXPECT_EQ(OpenRequestFolder(nullptr, temp), "");
+    std::filesystem::remove(own);
+    testsupport::WriteBytes(own, {1});
+    EXPECT_EQ(OpenRequestFolder(nullptr, temp), "");
+    EXPECT_EQ(OpenRequestFolder(nullptr, "tmp"), "");
+    std::filesystem::remove(own);
+    if (const passwd* other = AnotherUser()) {
+        ASSERT_EQ(::mkdir(own.c_str(), 0700), 0);
+        ASSERT_EQ(::chown(own.c_str(), other->pw_uid, other->pw_gid), 0);
+        EXPECT_EQ(OpenRequestFolder(nullptr, temp), "");
+        ASSERT_EQ(::chown(runtime.c_str(), other->pw_uid, other->pw_gid), 0);
+        ASSERT_EQ(::chmod(runtime.c_str(), 0700), 0);
+        EXPECT_EQ(OpenRequestFolder(runtime.c_str(), temp), "");
+    }
+}
+
+// A start hands no name to a listener of another user, and the program hears no request
+// from another user's process and takes over a socket that another user answers on.
+TEST(OpenRequest, AnotherUsersProcessIsNeitherHandedNamesNorHeard)
+{
+    if (!AnotherUser())
+        GTEST_SKIP() << "only a test run as root can make a process of another user";
+    testsupport::ScratchDir dir;
+    const std::string open = dir.File("open");  // a folder that every user may write in
+    ASSERT_EQ(::mkdir(open.c_str(), 0777), 0);
+    ASSERT_EQ(::chmod(open.c_str(), 0777), 0);
+    ASSERT_EQ(::chmod(dir.Path().c_str(), 0755), 0);
+
+    const std::string theirs = open + "/theirs";
+    {
+        testsupport::HelperProcess listener({"peer-listen", theirs});
+        ASSERT_TRUE(listener.Started());
+        ASSERT_EQ(listener.ReadLine(), "listening");
+        EXPECT_FALSE(HandOverFiles(QString::fromStdString(theirs), {"/home/u/secret.spm"}, 2000));
+        EXPECT_EQ(listener.ReadLine(), "received 0");
+    }
+
+    const std::string taken = open + "/taken";
+    testsupport::HelperProcess squatter({"peer-listen", taken});
+    ASSERT_TRUE(squatter.Started());
+    ASSERT_EQ(squatter.ReadLine(), "listening");
+    int requests = 0;
+    std::vector<std::vector<std::string>> files;
+    TOpenRequestServer server(nullptr, [&] { ++requests; }, [&](const std::vector<std::string>& names) { files.push_back(names); });
+    ASSERT_TRUE(server.Listen(QString::fromStdString(taken)));
+    EXPECT_EQ(squatter.ReadLine(), "received 0");
+    SendInPieces(QString::fromStdString(taken), {"0x83F0"});
+    EXPECT_EQ(requests, 1);
+
+    // The socket opened to everybody, as a loose umask leaves it: still only the user's own
+    // requests are heard.
+    EXPECT_EQ(Mode(taken) & 077, 0u);
+    ASSERT_EQ(::chmod(taken.c_str(), 0777), 0);
+    const int finished = server.Finished();
+    testsupport::HelperProcess client({"peer-request", taken});
+    ASSERT_TRUE(client.Started());
+    ASSERT_TRUE(WaitFor([&] { return server.Finished() > finished; }));
+    EXPECT_EQ(client.ReadLine(), "reply: ");
+    EXPECT_TRUE(files.empty());
+}
+
+// Clients that connect and say nothing are cut off at their deadline, and only a few are
+// served at once: the others wait their turn without holding a descriptor of the program.
+TEST(OpenRequest, IdleClientsAreCutOffAndServedAFewAtATime)
+{
+    testsupport::ScratchDir dir;
+    const std::string path = dir.File("requests");
+    int requests = 0;
+    TOpenRequestServer server(nullptr, [&] { ++requests; });
+    server.SetLimits({300, 4, 1});
+    ASSERT_TRUE(server.Listen(QString::fromStdString(path)));
+    const int before = OpenDescriptors();
+    std::vector<int> clients;
+    for (int i = 0; i < 20; ++i)
+        clients.push_back(Connect(path));
+    ASSERT_TRUE(std::all_of(clients.begin(), clients.end(), [](int fd) { return fd >= 0; }));
+    int most = 0;
+    const bool allCut = WaitFor([&] {
+        most = std::max(most, OpenDescriptors() - before - int(clients.size()));
+        return std::all_of(clients.begin(), clients.end(), CutOff);
+    });
+    for (const int fd : clients)
+        ::close(fd);
+    EXPECT_TRUE(allCut);
+    EXPECT_LE(most, 4 + 1 + 2);  // the served and the waiting ones; Qt's queue takes two more
+    EXPECT_GE(most, 4);
+    EXPECT_TRUE(WaitFor([&] { return server.Connections() == 0; }));
+    SendInPieces(QString::fromStdString(path), {"0x83F0"});
+    EXPECT_EQ(requests, 1);
 }
 
 TEST_F(MainWindowTest, ASecondProgramLeavesTheOpenRequestSocketWorking)

@@ -1,7 +1,8 @@
 // Failures made on purpose inside the host's operations while a plug-in calls them: an
 // allocation that fails, a pass that fails on a core, a message box or a file dialog that
 // throws. The plug-in gets each operation's failure answer, nothing unwinds through its
-// frames, and the program goes on.
+// frames, and the program goes on. The other way round, what a plug-in's entry throws ends
+// that call as its failure.
 
 #include <gtest/gtest.h>
 
@@ -10,6 +11,7 @@
 #include <cstdlib>
 #include <functional>
 #include <new>
+#include <set>
 #include <stdexcept>
 
 #include "app/PlugInFixture.h"
@@ -212,5 +214,50 @@ TEST_F(FaultTest, AFailureInsideAnOperationGivesThePlugInItsFailureAnswer)
     held[20] = 0;  // the channel added at the end, never locked
     EXPECT_EQ(Counts(step), held);
     ASSERT_EQ(main->CurrentFile->Steps.size(), 2u);
+    EXPECT_TRUE(messages.Texts().empty());
+}
+
+// A plug-in's entry that throws ends as that entry's failure: a start that throws did not
+// start, a _DeleteData that throws asks for the plug-in's removal, a stop that throws has
+// ended. The program goes on, and the plug-in gives back what it held.
+TEST_F(FaultTest, AnEntryOfThePlugInThatThrowsEndsAsThatEntrysFailure)
+{
+    StartWith({tpThrowWhenAsked});
+    step = OpenScan();
+    before = Counts(step);
+    std::set<std::string> throwing;  // the entries that throw, by their reports' first word
+    Log().Answer = [&](IPlugIn*, const std::string& event, std::int32_t, std::int32_t) {
+        return throwing.count(event.substr(0, event.find(' '))) ? 1 : 0;
+    };
+
+    throwing = {"start"};
+    Click(0);
+    EXPECT_EQ(Texts(), (std::vector<std::string>{"start 7 0 0"}));
+    EXPECT_TRUE(Manager().Running.empty());
+    EXPECT_EQ(Counts(step), before);
+
+    // Started again, it keeps running; the news of a closing step throws, and so does the
+    // stop that its removal brings.
+    throwing = {};
+    Click(0);
+    ASSERT_EQ(Manager().Running.size(), 1u);
+    IPlugIn* host = Log().Host;
+    ASSERT_TRUE(host->LockData(0, 0));
+    ASSERT_EQ(host->NewStep(0, "Copy"), 1);
+    throwing = {"delete", "stop"};
+    main->CloseStep(main->CurrentFile->Steps[1].Step.get());
+    EXPECT_EQ(Texts(), (std::vector<std::string>{"start 7 0 0", "start 7 0 0", "delete 1 -1", "stop 0 0"}));
+    EXPECT_TRUE(Manager().Running.empty());
+    EXPECT_EQ(Counts(step), before);
+
+    // A stop that throws when the program closes.
+    throwing = {};
+    Click(0);
+    ASSERT_EQ(Manager().Running.size(), 1u);
+    ASSERT_TRUE(Log().Host->LockData(0, 0));
+    throwing = {"stop"};
+    main->close();
+    EXPECT_EQ(Texts().back(), "stop 0 0");
+    EXPECT_EQ(Counts(step), before);
     EXPECT_TRUE(messages.Texts().empty());
 }

@@ -198,6 +198,40 @@ TEST_F(ZtImageTest, ShownWindowPaintsOnPaintMessages)
     EXPECT_TRUE(Shown(12));
 }
 
+// With nothing drawn over it, a Background of the image's size is shown as it is: the
+// window shows every drawing, the canvas holds no pixels of its own until it is asked for
+// (and then holds the picture), and whatever draws over Background brings the copy back.
+TEST_F(ZtImageTest, ABackgroundWithNothingOverItIsShownWithoutACopy)
+{
+    image.OnPaint = nullptr;
+    image.Loaded();
+    image.SetAutoRefresh(true);
+    image.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&image));
+    const auto red = [this](int y) { return image.grab().toImage().pixelColor(5, y) == QColor(255, 0, 0); };
+    DrawLine(4);
+    EXPECT_TRUE(red(4));
+    EXPECT_EQ(image.CanvasBytes(), 0);
+    DrawLine(9);
+    EXPECT_TRUE(red(9));
+    EXPECT_EQ(image.CanvasBytes(), 0);
+    EXPECT_TRUE(Shown(9)); // the canvas asked for holds the picture
+    EXPECT_GT(image.CanvasBytes(), 0);
+    DrawLine(14);
+    EXPECT_TRUE(red(14));
+    EXPECT_EQ(image.CanvasBytes(), 0);
+
+    // Drawn over, or of another size than the window: the window shows the canvas.
+    image.OnPaint = [this](QObject*) { image.Canvas()->SetPixels(5, 20, clRed); };
+    EXPECT_TRUE(red(20));
+    EXPECT_TRUE(red(14));
+    EXPECT_GT(image.CanvasBytes(), 0);
+    image.OnPaint = nullptr;
+    image.Background()->SetSize(40, 10);
+    EXPECT_TRUE(red(20)); // left as it was, below the smaller Background
+    EXPECT_GT(image.CanvasBytes(), 0);
+}
+
 TEST_F(ZtImageTest, MouseEventsInTheOrderOfTheClassLibrary)
 {
     std::vector<std::string> events;

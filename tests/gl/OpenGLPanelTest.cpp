@@ -14,6 +14,7 @@
 #include "gl/GLSupport.h"
 #include "platform/core/Messages.h"
 #include "platform/gui/Bitmap.h"
+#include "support/ScaledPictures.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -236,4 +237,36 @@ TEST(OpenGLPanelGL, PrintsItsPictureToThePrinter)
     EXPECT_TRUE(bytes.startsWith("%PDF"));
     EXPECT_TRUE(bytes.contains("/Image"));  // the panel's picture, not an empty page
     EXPECT_TRUE(p.messages.Texts().empty());
+}
+
+// Also run at QT_SCALE_FACTOR=1.5 (gl_tests_AtScale1.5): the framebuffer then holds more
+// pixels than the panel has, and the picture still shows all of it at the panel's size.
+TEST(OpenGLPanelGL, SavedPictureShowsTheWholeViewAtAnyScale)
+{
+    SKIP_WITHOUT_OPENGL();
+    testsupport::ScratchDir dir;
+    PaintedPanel p;
+    p.clear = qRgb(200, 30, 60);
+    p.draw = [] {
+        glColor3f(0, 0, 1);
+        glRecti(0, 0, 40, 30);  // the top-left corner
+        glColor3f(0, 1, 0);
+        glRecti(120, 90, 160, 120);  // the bottom-right corner
+    };
+    ASSERT_TRUE(gltest::ShowAndWait(p.panel));
+    EXPECT_DOUBLE_EQ(p.panel.devicePixelRatioF(), testsupport::StartScaleFactor());
+    ASSERT_TRUE(p.panel.SaveOpenGLPanelToFile(dir.File("panel.bmp")));
+    platform::TBitmap saved;
+    ASSERT_TRUE(saved.LoadFromFile(dir.File("panel.bmp")));
+    ASSERT_EQ(QSize(saved.Width(), saved.Height()), QSize(160, 120));
+    const QImage image = saved.Image().convertToFormat(QImage::Format_RGB32);
+    struct Spot {
+        QPoint at;
+        QRgb colour;
+    };
+    for (const Spot& s : {Spot{{5, 5}, qRgb(0, 0, 255)}, Spot{{35, 25}, qRgb(0, 0, 255)},
+                          Spot{{80, 60}, qRgb(200, 30, 60)}, Spot{{125, 95}, qRgb(0, 255, 0)},
+                          Spot{{155, 115}, qRgb(0, 255, 0)}})
+        EXPECT_EQ(image.pixel(s.at) & 0xFFFFFF, s.colour & 0xFFFFFF) << s.at.x() << "," << s.at.y();
+    EXPECT_LT(testsupport::MeanDifference(image, gltest::Shown(p.panel)), 8);
 }

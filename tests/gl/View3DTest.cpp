@@ -19,6 +19,7 @@
 #include "data/ObjectSPM.h"
 #include "gl/GLSupport.h"
 #include "platform/gui/Bitmap.h"
+#include "support/ScaledPictures.h"
 
 using appfixture::MainWindowTest;
 using namespace datafixtures;
@@ -157,4 +158,23 @@ TEST_F(View3DGLTest, OpenTurnAndSaveThroughTheMainWindow)
     EXPECT_EQ(saved.Width(), view->OpenGLPanel->width());
     EXPECT_EQ(saved.Height(), view->OpenGLPanel->height());
     EXPECT_GT(gltest::CountOtherThan(saved.Image().convertToFormat(QImage::Format_RGB32), qRgb(255, 255, 255)), 100);
+}
+
+// Also run at QT_SCALE_FACTOR=1.5 (gl_tests_AtScale1.5): the view's picture is the whole
+// view at the panel's size.
+TEST_F(View3DGLTest, SavedPictureShowsTheWholeViewAtAnyScale)
+{
+    SKIP_WITHOUT_OPENGL();
+    TObjectSPM step(nullptr, Dome());
+    TView3DForm* view = Open(step);
+    ASSERT_TRUE(view);
+    EXPECT_DOUBLE_EQ(view->OpenGLPanel->devicePixelRatioF(), testsupport::StartScaleFactor());
+    view->SavePicture(dir.File("view.bmp"));
+    platform::TBitmap saved;
+    ASSERT_TRUE(saved.LoadFromFile(dir.File("view.bmp")));
+    EXPECT_EQ(saved.Width(), view->OpenGLPanel->width());
+    EXPECT_EQ(saved.Height(), view->OpenGLPanel->height());
+    // What the panel shows, rendered by Qt (the workspace may hide part of it on the screen).
+    const QImage shown = testsupport::Rendered(*view->OpenGLPanel);
+    EXPECT_LT(testsupport::MeanDifference(saved.Image(), shown), 8);
 }

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <filesystem>
 #include <set>
 #include <string>
+#include <thread>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -304,22 +307,21 @@ TEST_P(Replacement, AKilledSaveLeavesTheTargetWholeAndItsTemporaryGoesWithTheNex
     EXPECT_EQ(Text(dir.File("mine.spm")), "again");
 }
 
-// A save removes the hidden temporaries of its folder that killed saves left: written files
-// of the exact pattern that no running process holds. One held (here by a handle of this
-// process, as a running save holds its own), an empty one (perhaps about to be held), a
-// link, a folder and other names stay, and so do those of other folders.
+// A save removes the hidden temporaries of its folder that killed saves left: files of the
+// exact pattern that no running process holds, written or empty. One held (here by a handle
+// of this process, as a running save holds its own), a link, a folder and other names stay,
+// and so do those of other folders.
 TEST_P(Replacement, ASaveRemovesOnlyTheUnheldTemporariesOfItsFolder)
 {
     testsupport::ScratchDir dir;
-    const std::vector<std::string> left = {".mv00a1b2.tmp", ".mvffffff.tmp", ".mv000000.tmp"};
+    const std::vector<std::string> left = {".mv00a1b2.tmp", ".mvffffff.tmp", ".mv000000.tmp", ".mv222222.tmp"};
     const std::vector<std::string> others = {".mv12345.tmp", ".mv1234567.tmp", ".mvABCDEF.tmp", ".mv12345g.tmp",
                                              "mv123456.tmp", ".mv123456.tmp.bak", ".mv123456.TMP"};
     for (const auto& name : left)
-        testsupport::WriteBytes(dir.File(name), std::vector<std::uint8_t>(2048, 7));
+        testsupport::WriteBytes(dir.File(name), std::vector<std::uint8_t>(name == ".mv222222.tmp" ? 0 : 2048, 7));
     for (const auto& name : others)
         testsupport::WriteBytes(dir.File(name), {9});
     testsupport::WriteBytes(dir.File(".mvc0ffee.tmp"), {1, 2, 3});
-    testsupport::WriteBytes(dir.File(".mv222222.tmp"), {});
     ASSERT_TRUE(platform::CreateFolder(dir.File(".mv333333.tmp")));
     ASSERT_TRUE(platform::CreateFolder(dir.File("sub")));
     testsupport::WriteBytes(dir.File("sub/.mv444444.tmp"), {5});
@@ -338,7 +340,7 @@ TEST_P(Replacement, ASaveRemovesOnlyTheUnheldTemporariesOfItsFolder)
         ASSERT_TRUE(r.Commit());
     }
     std::vector<std::string> kept = others;
-    kept.insert(kept.end(), {".mvc0ffee.tmp", ".mv222222.tmp", ".mv333333.tmp", ".mv555555.tmp", "scan.spm", "sub"});
+    kept.insert(kept.end(), {".mvc0ffee.tmp", ".mv333333.tmp", ".mv555555.tmp", "scan.spm", "sub"});
     std::sort(kept.begin(), kept.end());
     EXPECT_EQ(dir.List(), kept);
     EXPECT_EQ(testsupport::ReadBytes(dir.File(".mvc0ffee.tmp")), (std::vector<std::uint8_t>{1, 2, 3}));
@@ -349,6 +351,57 @@ TEST_P(Replacement, ASaveRemovesOnlyTheUnheldTemporariesOfItsFolder)
     EXPECT_EQ(platform::RemoveUnownedTemporaries(dir.Path()), 1);
     EXPECT_FALSE(platform::FileExists(dir.File(".mvc0ffee.tmp")));
     EXPECT_EQ(Text(dir.File("scan.spm")), "saved");
+}
+
+// A folder where no file may be created, holding a picture that may be written: the save
+// writes the picture in place. A read-only picture and a new name there stay refused, and
+// nothing else appears in the folder. The saves run as a user without root's rights (root
+// may create files in any folder).
+TEST(Replacement, AWritableFileInAFolderThatRefusesTemporariesIsWrittenInPlace)
+{
+    testsupport::ScratchDir dir;
+    const std::string folder = dir.File("pictures");
+    ASSERT_TRUE(platform::CreateFolder(folder));
+    testsupport::WriteBytes(dir.File("pictures/open.bmp"), {1, 2, 3, 4, 5, 6, 7, 8});
+    testsupport::WriteBytes(dir.File("pictures/locked.bmp"), {1, 2, 3});
+    ASSERT_EQ(::chmod(dir.File("pictures/open.bmp").c_str(), 0666), 0);
+    ASSERT_EQ(::chmod(dir.File("pictures/locked.bmp").c_str(), 0444), 0);
+    ASSERT_EQ(::chmod(folder.c_str(), 0555), 0);
+    ASSERT_EQ(::chmod(dir.Path().c_str(), 0755), 0);
+    struct Restore {
+        std::string folder;
+        ~Restore() { ::chmod(folder.c_str(), 0755); }
+    } restore{folder};
+
+    struct Case {
+        const char* name;
+        const char* answer;
+        std::vector<std::uint8_t> after;  //!< empty: no such file
+    };
+    const Case cases[] = {
+        {"open.bmp", "saved", {'n', 'e', 'w'}},
+        {"locked.bmp", "refused", {1, 2, 3}},
+        {"new.bmp", "refused", {}},
+    };
+    for (const Case& c : cases) {
+        const std::string path = dir.File(std::string("pictures/") + c.name);
+        testsupport::HelperProcess other({"save-as-other-user", path, "new"});
+        ASSERT_TRUE(other.Started());
+        const std::string answer = other.ReadLine();
+        if (answer == "no-user")
+            GTEST_SKIP() << "the helper cannot become another user here";
+        EXPECT_EQ(answer, c.answer) << c.name;
+        EXPECT_EQ(other.CloseInputAndWait(), 0) << c.name;
+        if (c.after.empty())
+            EXPECT_FALSE(platform::FileExists(path)) << c.name;
+        else
+            EXPECT_EQ(testsupport::ReadBytes(path), c.after) << c.name;
+    }
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"locked.bmp", "open.bmp"}));
 }
 
 // A save of the named road holds its temporary: another save into the folder meanwhile
@@ -377,8 +430,9 @@ TEST(Replacement, ANamedTemporaryIsHeldWhileItsSaveRuns)
     EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "first");
 }
 
-// The clean-up deletes only written files of the exact pattern that no running process
-// holds: here this process holds one, the others were left by no one.
+// The clean-up deletes only files of the exact pattern that no running process holds,
+// written or empty, and the hidden temporaries of creations: here this process holds one,
+// the others were left by no one.
 TEST(NumberedFiles, TheCleanUpDeletesOnlyUnheldFilesOfThePattern)
 {
     testsupport::ScratchDir dir;
@@ -386,7 +440,7 @@ TEST(NumberedFiles, TheCleanUpDeletesOnlyUnheldFilesOfThePattern)
     ASSERT_FALSE(own.empty());
     testsupport::WriteBytes(own, {1, 2, 3});  // written as a swap-out writes it, by its path
     const std::string ownName = platform::ExtractFileName(own);
-    std::vector<std::string> left = {"TMP1.$$$", "TMP65535.$$$", "TMP700.$$$", "TMP701.$$$"};
+    std::vector<std::string> left = {"TMP1.$$$", "TMP65535.$$$", "TMP700.$$$", "TMP701.$$$", ".mv0a0b0c.tmp"};
     left.erase(std::remove(left.begin(), left.end(), ownName), left.end());
     const std::vector<std::string> others = {"TMP0.$$$", "TMP012.$$$", "TMP65536.$$$", "TMPx.$$$",
                                              "TMP5.$$$.bak", "tmp5.$$$", "TMP.$$$"};
@@ -394,13 +448,14 @@ TEST(NumberedFiles, TheCleanUpDeletesOnlyUnheldFilesOfThePattern)
         testsupport::WriteBytes(dir.File(name), {9});
     for (const auto& name : others)
         testsupport::WriteBytes(dir.File(name), {9});
-    testsupport::WriteBytes(dir.File("TMP2.$$$"), {});  // empty: perhaps about to be held
+    testsupport::WriteBytes(dir.File("TMP2.$$$"), {});  // empty: its program ended before writing
+    left.push_back("TMP2.$$$");
     ASSERT_TRUE(platform::CreateFolder(dir.File("TMP9.$$$")));
     ASSERT_EQ(::symlink("TMP700.$$$", dir.File("TMP8.$$$").c_str()), 0);
 
     EXPECT_EQ(platform::RemoveUnownedNumberedFiles(dir.Path(), "TMP", ".$$$"), static_cast<int>(left.size()));
     std::vector<std::string> kept = others;
-    kept.insert(kept.end(), {"TMP2.$$$", "TMP8.$$$", "TMP9.$$$", ownName});
+    kept.insert(kept.end(), {"TMP8.$$$", "TMP9.$$$", ownName});
     std::sort(kept.begin(), kept.end());
     EXPECT_EQ(dir.List(), kept);
     EXPECT_EQ(testsupport::ReadBytes(own), (std::vector<std::uint8_t>{1, 2, 3}));
@@ -409,4 +464,62 @@ TEST(NumberedFiles, TheCleanUpDeletesOnlyUnheldFilesOfThePattern)
     testsupport::WriteBytes(own, {4});
     EXPECT_EQ(platform::RemoveUnownedNumberedFiles(dir.Path(), "TMP", ".$$$"), 1);
     EXPECT_FALSE(platform::FileExists(own));
+}
+
+namespace {
+
+//! Both roads of making a numbered file: an unnamed file linked in, and a hidden temporary
+//! linked in, as on file systems that refuse unnamed files.
+class NumberedFileRoads : public ::testing::TestWithParam<bool> {
+protected:
+    NumberedFileRoads() { platform::SetUnnamedTemporariesForTesting(GetParam()); }
+    ~NumberedFileRoads() override { platform::SetUnnamedTemporariesForTesting(true); }
+};
+
+}  // namespace
+
+INSTANTIATE_TEST_SUITE_P(Roads, NumberedFileRoads, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "Unnamed" : "Named"; });
+
+// A program killed between making a swap file and writing it leaves the file empty. It was
+// held from before it had its name: while the program runs the clean-up leaves it, once the
+// program has ended the clean-up deletes it, and no other name is left beside it.
+TEST_P(NumberedFileRoads, AnEmptySwapFileOfAKilledProgramGoesWithTheNextCleanUp)
+{
+    testsupport::ScratchDir dir;
+    testsupport::HelperProcess other({"create", dir.Path(), GetParam() ? "unnamed" : "named"});
+    ASSERT_TRUE(other.Started());
+    const std::string path = other.ReadLine();
+    ASSERT_FALSE(path.empty());
+    const std::string name = platform::ExtractFileName(path);
+    EXPECT_EQ(dir.List(), std::vector<std::string>{name});
+    EXPECT_EQ(testsupport::ReadBytes(path).size(), 0u);
+    EXPECT_EQ(platform::RemoveUnownedNumberedFiles(dir.Path(), "TMP", ".$$$"), 0);
+    EXPECT_EQ(dir.List(), std::vector<std::string>{name});
+
+    other.Kill();
+    EXPECT_EQ(platform::RemoveUnownedNumberedFiles(dir.Path(), "TMP", ".$$$"), 1);
+    EXPECT_TRUE(dir.List().empty());
+}
+
+// No numbered file is ever there unheld: a clean-up that runs all the while a thread makes
+// and deletes swap files never takes one of them away.
+TEST_P(NumberedFileRoads, AFileBeingMadeIsNeverSeenUnheld)
+{
+    testsupport::ScratchDir dir;
+    std::atomic<bool> making{true};
+    std::thread cleanUp([&] {
+        while (making.load())
+            platform::RemoveUnownedNumberedFiles(dir.Path(), "TMP", ".$$$");
+    });
+    int lost = 0;
+    for (int i = 0; i < 3000; ++i) {
+        const std::string path = platform::CreateNumberedFile(dir.Path(), "TMP", ".$$$");
+        if (path.empty() || !platform::DeleteNumberedFile(path))
+            ++lost;
+    }
+    making = false;
+    cleanUp.join();
+    EXPECT_EQ(lost, 0);
+    EXPECT_TRUE(dir.List().empty());
 }

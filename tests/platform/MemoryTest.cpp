@@ -66,3 +66,33 @@ TEST(MemoryBlock, AFailedWrapperGivesItsMemoryBack)
 #endif
     EXPECT_TRUE(MemoryBlock::Allocate(bytes));
 }
+
+// The C library would raise its bound for mapping a block to the largest mapped block freed
+// (here 32 MiB), and then hand out the next pictures from the heap, whose pages stay with
+// the program once freed. With large blocks mapped, a 4 MiB block is mapped after that too
+// (and so goes back when freed); a block below a mebibyte still comes from the heap.
+TEST(MemoryBlock, LargeBlocksAreMappedWhateverWasFreedBefore)
+{
+#if defined(__GLIBC__) && !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+    platform::MapLargeBlocks();
+    void* big = std::malloc(std::size_t{32} << 20);
+    ASSERT_TRUE(big);
+    static_cast<volatile char*>(big)[0] = 1;
+    std::free(big);
+    for (const std::size_t bytes : {std::size_t{4} << 20, std::size_t{1} << 20}) {
+        const std::size_t before = mallinfo2().hblkhd;
+        void* block = std::malloc(bytes);
+        ASSERT_TRUE(block);
+        EXPECT_GE(mallinfo2().hblkhd, before + bytes) << bytes;
+        std::free(block);
+        EXPECT_LT(mallinfo2().hblkhd, before + bytes) << bytes;
+    }
+    const std::size_t before = mallinfo2().hblkhd;
+    void* small = std::malloc(std::size_t{1} << 19);
+    ASSERT_TRUE(small);
+    EXPECT_EQ(mallinfo2().hblkhd, before);
+    std::free(small);
+#else
+    GTEST_SKIP() << "the C library's allocator is replaced in this build";
+#endif
+}

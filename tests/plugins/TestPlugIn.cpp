@@ -13,6 +13,11 @@
 
 namespace {
 
+//! What the plug-in throws (tpThrowWhenAsked): a type the program does not know.
+struct TestPlugInFault {
+    const char* What;
+};
+
 // The state of the current run; set up anew by every start.
 IPlugIn* host = nullptr;
 std::int32_t mode = 0;
@@ -105,6 +110,10 @@ MORVANE_PLUGIN_EXPORT std::int32_t _StartPlugIn(IPlugIn* h, std::int32_t code, s
         return 1;
     case tpAskHost:
         return answer;
+    case tpThrowWhenAsked:
+        if (answer == 1)
+            throw TestPlugInFault{"start"};
+        return 0;
     default:
         return 1;
     }
@@ -112,8 +121,10 @@ MORVANE_PLUGIN_EXPORT std::int32_t _StartPlugIn(IPlugIn* h, std::int32_t code, s
 
 MORVANE_PLUGIN_EXPORT void _StopPlugIn()
 {
-    Report("stop", 0, 0);
+    const std::int32_t answer = Report("stop", 0, 0);
     host = nullptr;
+    if (mode == tpThrowWhenAsked && answer == 1)
+        throw TestPlugInFault{"stop"};
 }
 
 #ifndef TEST_PLUGIN_WITHOUT_DELETE_DATA
@@ -122,6 +133,11 @@ MORVANE_PLUGIN_EXPORT std::int32_t _DeleteData(std::int32_t object, std::int32_t
     const std::int32_t answer = Report("delete", object, channel);
     if (mode == tpAskHost)
         return answer;
+    if (mode == tpThrowWhenAsked) {
+        if (answer == 1)
+            throw TestPlugInFault{"delete"};
+        return 0;
+    }
     return mode == tpRemoveOnDelete ? 1 : 0;
 }
 #endif

@@ -27,4 +27,8 @@ enum TestPlugInCode : std::int32_t {
     tpScripted = 5,
     //! _StartPlugIn and _DeleteData answer what the event function answers.
     tpAskHost = 6,
+    //! Each entry throws an exception of the plug-in's own type where the event function
+    //! answers its report with 1; otherwise _StartPlugIn keeps running and _DeleteData
+    //! answers 0.
+    tpThrowWhenAsked = 7,
 };

@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QFont>
+#include <QFontDatabase>
 #include <string>
 
 namespace testsupport {
@@ -20,6 +21,16 @@ public:
     static QFont Scaled(double scale)
     {
         QFont font = QApplication::font();
+        if (font.pointSizeF() > 0)
+            font.setPointSizeF(font.pointSizeF() * scale);
+        else
+            font.setPixelSize(int(font.pixelSize() * scale + 0.5));
+        return font;
+    }
+    //! The desktop's own font (whatever font the application has now) at `scale` times its size.
+    static QFont Desktop(double scale = 1.0)
+    {
+        QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
         if (font.pointSizeF() > 0)
             font.setPointSizeF(font.pointSizeF() * scale);
         else

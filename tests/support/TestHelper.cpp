@@ -4,13 +4,37 @@
 //   morvane_test_helper swap FOLDER COUNT
 //       creates COUNT swap files TMP<N>.$$$ in FOLDER, writes to each, prints their paths
 //       one a line and holds them until its input ends; then it ends without deleting them.
+//   morvane_test_helper create FOLDER unnamed|named
+//       creates one swap file TMP<N>.$$$ in FOLDER by that road, prints its path and holds
+//       it, empty, until its input ends or it is killed (a run stopped between making a
+//       swap file and writing it).
+//   morvane_test_helper save-as-other-user TARGET TEXT
+//       run as root, becomes the user nobody (root may create files in any folder), then
+//       writes TEXT as the whole content of TARGET by platform::ReplaceFileContent and prints
+//       "saved" or "refused" ("no-user" when it cannot change its user).
 //   morvane_test_helper replace TARGET unnamed|named
 //       begins a replacement of TARGET by that road, writes 1 MiB to its temporary, prints
 //       "written" (or "failed") and waits, before the commit, until its input ends or it is
 //       killed; the replacement is then given up.
-#include <cstdio>
-#include <string>
+//   morvane_test_helper peer-listen PATH
+//       as the user "nobody" (when started as root), listens on the local socket PATH,
+//       prints "listening", takes one connection, prints "received N" with the number of
+//       bytes it got until that client's end, and ends.
+//   morvane_test_helper peer-request PATH
+//       as the user "nobody" (when started as root), connects to the local socket PATH,
+//       writes a files request for "/peer.spm", prints "reply: " and the bytes that came
+//       back until the end of the connection, and ends.
+// Each of them waits at most 10 s for anything.
+#include <grp.h>
+#include <poll.h>
+#include <pwd.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
 #include <vector>
 
 #include "platform/core/Files.h"
@@ -30,6 +54,79 @@ void WaitForTheEndOfInput()
     }
 }
 
+// Becomes the user "nobody" when started as root.
+bool BecomeAnotherUser()
+{
+    if (::geteuid() != 0)
+        return true;
+    const passwd* nobody = ::getpwnam("nobody");
+    return nobody && ::setgroups(0, nullptr) == 0 && ::setgid(nobody->pw_gid) == 0 &&
+           ::setuid(nobody->pw_uid) == 0;
+}
+
+bool Address(const std::string& path, sockaddr_un& address)
+{
+    address = {};
+    address.sun_family = AF_UNIX;
+    if (path.size() >= sizeof address.sun_path)
+        return false;
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    return true;
+}
+
+// Waits at most 10 s for `fd` to be readable.
+bool Readable(int fd)
+{
+    pollfd ready{fd, POLLIN, 0};
+    return ::poll(&ready, 1, 10000) == 1;
+}
+
+// Every byte that comes on `fd` until its end, or until nothing comes for 10 s.
+std::string ReadToEnd(int fd)
+{
+    std::string bytes;
+    char buffer[4096];
+    while (Readable(fd)) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n <= 0)
+            break;
+        bytes.append(buffer, std::size_t(n));
+    }
+    return bytes;
+}
+
+int PeerListen(const std::string& path)
+{
+    sockaddr_un address;
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    if (fd < 0 || !Address(path, address) || ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        ::listen(fd, 4) != 0)
+        return 1;
+    Say("listening");
+    if (!Readable(fd))
+        return 1;
+    const int client = ::accept(fd, nullptr, nullptr);
+    if (client < 0)
+        return 1;
+    Say("received " + std::to_string(ReadToEnd(client).size()));
+    return 0;
+}
+
+int PeerRequest(const std::string& path)
+{
+    sockaddr_un address;
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    if (fd < 0 || !Address(path, address) || ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        Say("reply: (no connection)");
+        return 1;
+    }
+    const std::string request("morvane-open-files\n/peer.spm\0\0", 30);
+    if (::write(fd, request.data(), request.size()) != ssize_t(request.size()))
+        return 1;
+    Say("reply: " + ReadToEnd(fd));
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -46,6 +143,22 @@ int main(int argc, char** argv)
         WaitForTheEndOfInput();
         ::_exit(0);  // the files stay, as a killed program's do
     }
+    if (args.size() == 3 && args[0] == "create") {
+        platform::SetUnnamedTemporariesForTesting(args[2] == "unnamed");
+        const std::string path = platform::CreateNumberedFile(args[1], "TMP", ".$$$");
+        Say(path);
+        WaitForTheEndOfInput();
+        ::_exit(path.empty() ? 1 : 0);
+    }
+    if (args.size() == 3 && args[0] == "save-as-other-user") {
+        if (!BecomeAnotherUser()) {
+            Say("no-user");
+            return 3;
+        }
+        const bool saved = platform::ReplaceFileContent(args[1], args[2].data(), static_cast<std::int64_t>(args[2].size()));
+        Say(saved ? "saved" : "refused");
+        ::_exit(0);  // no exit handlers: a process that changed its user may not be traced
+    }
     if (args.size() == 3 && args[0] == "replace") {
         platform::SetUnnamedTemporariesForTesting(args[2] == "unnamed");
         platform::FileReplacement replacement(args[1]);
@@ -56,6 +169,13 @@ int main(int argc, char** argv)
         WaitForTheEndOfInput();
         return written ? 0 : 1;
     }
-    std::fprintf(stderr, "usage: morvane_test_helper swap FOLDER COUNT | replace TARGET unnamed|named\n");
+    if (args.size() == 2 && (args[0] == "peer-listen" || args[0] == "peer-request")) {
+        if (!BecomeAnotherUser())
+            return 1;
+        return args[0] == "peer-listen" ? PeerListen(args[1]) : PeerRequest(args[1]);
+    }
+    std::fprintf(stderr, "usage: morvane_test_helper swap FOLDER COUNT | create FOLDER unnamed|named | "
+                         "save-as-other-user TARGET TEXT | replace TARGET unnamed|named | "
+                         "peer-listen PATH | peer-request PATH\n");
     return 2;
 }

@@ -1,6 +1,8 @@
 #include "support/TestSupport.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -179,11 +181,21 @@ HelperProcess::~HelperProcess()
         ::close(output_);
 }
 
-std::string HelperProcess::ReadLine()
+std::string HelperProcess::ReadLine(double seconds)
 {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
     std::string line;
     char c;
     while (output_ >= 0) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        pollfd ready{output_, POLLIN, 0};
+        const int polled = left.count() > 0 ? ::poll(&ready, 1, int(left.count())) : 0;
+        if (polled < 0 && errno == EINTR)
+            continue;
+        if (polled == 0) {
+            ADD_FAILURE() << "the helper printed no whole line within " << seconds << " s (so far: \"" << line << "\")";
+            break;
+        }
         const ssize_t n = ::read(output_, &c, 1);
         if (n < 0 && errno == EINTR)
             continue;
@@ -194,32 +206,45 @@ std::string HelperProcess::ReadLine()
     return line;
 }
 
-int HelperProcess::Wait()
+int HelperProcess::Wait(double seconds)
 {
     if (pid_ <= 0)
         return -1;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
     int status = 0;
     pid_t done;
-    do {
-        done = ::waitpid(pid_, &status, 0);
-    } while (done < 0 && errno == EINTR);
+    for (;;) {
+        done = ::waitpid(pid_, &status, WNOHANG);
+        if (done != 0 && !(done < 0 && errno == EINTR))
+            break;
+        if (std::chrono::steady_clock::now() >= deadline) {
+            ADD_FAILURE() << "the helper did not end within " << seconds << " s";
+            ::kill(pid_, SIGKILL);
+            do {
+                done = ::waitpid(pid_, &status, 0);
+            } while (done < 0 && errno == EINTR);
+            pid_ = -1;
+            return -1;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
     pid_ = -1;
     return done > 0 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-int HelperProcess::CloseInputAndWait()
+int HelperProcess::CloseInputAndWait(double seconds)
 {
     if (input_ >= 0)
         ::close(input_);
     input_ = -1;
-    return Wait();
+    return Wait(seconds);
 }
 
 void HelperProcess::Kill()
 {
     if (pid_ > 0) {
         ::kill(pid_, SIGKILL);
-        Wait();
+        Wait(10);
     }
 }
 

@@ -82,15 +82,17 @@ public:
     HelperProcess& operator=(const HelperProcess&) = delete;
     bool Started() const { return pid_ > 0; }
     //! The next line that the helper printed, without its end; "" when its output ended.
-    std::string ReadLine();
+    //! A line not whole within `seconds` fails the test (and gives what came of it).
+    std::string ReadLine(double seconds = 10);
     //! Ends the helper's input, which ends the commands that wait for it; then waits for
-    //! the helper's end. Its exit status, -1 when it did not exit by itself.
-    int CloseInputAndWait();
+    //! the helper's end. Its exit status, -1 when it did not exit by itself; a helper that
+    //! has not ended within `seconds` fails the test and is killed.
+    int CloseInputAndWait(double seconds = 10);
     //! Kills the helper and waits for its end.
     void Kill();
 
 private:
-    int Wait();
+    int Wait(double seconds);
 
     int pid_ = -1;
     int input_ = -1;

@@ -1,34 +1,53 @@
 #include "support/TextFit.h"
 
+#include "platform/gui/DrawnTexts.h"
 #include "platform/gui/FitTexts.h"
 
 #include <QAbstractScrollArea>
+#include <QAbstractSpinBox>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QAbstractSpinBox>
+#include <QFontMetrics>
 #include <QFrame>
+#include <QGraphicsSimpleTextItem>
+#include <QGraphicsTextItem>
+#include <QGraphicsView>
 #include <QGroupBox>
 #include <QLabel>
 #include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QStatusBar>
 #include <QStyle>
 #include <QStyleOptionButton>
+#include <QStyleOptionGroupBox>
 #include <QTabBar>
 #include <QToolBar>
 #include <QToolButton>
+#include <QTransform>
+#include <optional>
 
 namespace testsupport {
 namespace {
 
+QString Name(const QWidget& w)
+{
+    return w.objectName().isEmpty() ? QString(w.metaObject()->className()) : w.objectName();
+}
+
 QString Describe(const QWidget& w)
 {
-    QString name = w.objectName().isEmpty() ? QString(w.metaObject()->className()) : w.objectName();
     const QRect r = w.geometry();
-    return QString("%1 (%2,%3 %4×%5)").arg(name).arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+    return QString("%1 (%2,%3 %4×%5)").arg(Name(w)).arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+}
+
+QString Size(QSize s)
+{
+    return QString("%1×%2").arg(s.width()).arg(s.height());
 }
 
 //! Controls drawn by Qt itself as one piece, whose own children are not checked.
@@ -48,23 +67,208 @@ bool Decoration(const QWidget& w)
            w.findChildren<QWidget*>(Qt::FindDirectChildrenOnly).isEmpty();
 }
 
+//! What Qt says the control's text needs where the control does not give it: a size against
+//! the control's own, or a note for texts Qt places inside the control itself.
+std::optional<QString> TextFault(const QWidget& w)
+{
+    if (const auto* label = qobject_cast<const QLabel*>(&w)) {
+        if (label->text().isEmpty())
+            return {};
+        if (label->wordWrap()) {
+            const int need = label->heightForWidth(label->width());
+            if (need > label->height())
+                return QString("its wrapped lines need %1 pixels of height").arg(need);
+            return {};
+        }
+        const QSize need = label->sizeHint();
+        if (need.width() > w.width() || need.height() > w.height())
+            return QString("its text needs %1").arg(Size(need));
+        return {};
+    }
+    if (const auto* box = qobject_cast<const QGroupBox*>(&w)) {
+        if (box->title().isEmpty())
+            return {};
+        QStyleOptionGroupBox option;
+        option.initFrom(box);
+        option.text = box->title();
+        option.lineWidth = 1;
+        option.midLineWidth = 0;
+        option.textAlignment = box->alignment();
+        option.subControls = QStyle::SC_GroupBoxFrame | QStyle::SC_GroupBoxLabel;
+        if (box->isCheckable())
+            option.subControls |= QStyle::SC_GroupBoxCheckBox;
+        if (box->isFlat())
+            option.features |= QStyleOptionFrame::Flat;
+        const QRect label = box->style()->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxLabel, box);
+        const QSize least = box->minimumSizeHint();
+        if (!box->rect().contains(label) || least.width() > box->width())
+            return QString("its title lies at %1,%2 %3 and the box needs %4")
+                .arg(label.x())
+                .arg(label.y())
+                .arg(Size(label.size()), Size(least));
+        return {};
+    }
+    if (const auto* button = qobject_cast<const QPushButton*>(&w)) {
+        if (button->text().isEmpty())
+            return {};
+        QStyleOptionButton option;
+        option.initFrom(button);
+        option.text = button->text();
+        option.icon = button->icon();
+        option.iconSize = button->iconSize();
+        if (button->isFlat())
+            option.features |= QStyleOptionButton::Flat;
+        const QRect room = button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, button);
+        QSize need = button->fontMetrics().size(Qt::TextShowMnemonic, button->text());
+        if (!button->icon().isNull())
+            need.rwidth() += button->iconSize().width() + 4;
+        if (need.width() > room.width() || need.height() > room.height())
+            return QString("its text needs %1 of its contents' %2").arg(Size(need), Size(room.size()));
+        return {};
+    }
+    if (qobject_cast<const QCheckBox*>(&w) || qobject_cast<const QRadioButton*>(&w)) {
+        const auto& button = static_cast<const QAbstractButton&>(w);
+        if (button.text().isEmpty())
+            return {};
+        QStyleOptionButton option;
+        option.initFrom(&button);
+        option.text = button.text();
+        option.icon = button.icon();
+        option.iconSize = button.iconSize();
+        const QRect room = button.style()->subElementRect(
+            qobject_cast<const QRadioButton*>(&w) ? QStyle::SE_RadioButtonContents : QStyle::SE_CheckBoxContents,
+            &option, &button);
+        QSize need = button.fontMetrics().size(Qt::TextShowMnemonic, button.text());
+        if (!button.icon().isNull())
+            need.rwidth() += button.iconSize().width() + 4;
+        if (need.width() > room.width() || need.height() > w.height())
+            return QString("its text needs %1 beside its indicator, in %2").arg(Size(need), Size(room.size()));
+        return {};
+    }
+    if (const auto* tool = qobject_cast<const QToolButton*>(&w)) {
+        if (tool->text().isEmpty() || tool->toolButtonStyle() == Qt::ToolButtonIconOnly)
+            return {};
+        const QSize need(w.sizeHint().width(), w.fontMetrics().height());
+        if (need.width() > w.width() || need.height() > w.height())
+            return QString("its text needs %1").arg(Size(need));
+    }
+    return {};
+}
+
+//! Where a drawn text's letters lie in its widget, measured with its font.
+QRectF InkOf(const platform::TDrawnText& t)
+{
+    const QFontMetricsF fm(t.Font);
+    const QRectF ink = fm.boundingRect(t.Text).translated(0, fm.ascent());
+    QTransform turn;
+    turn.translate(t.Corner.x(), t.Corner.y());
+    turn.rotate(-t.Angle);
+    return turn.mapRect(ink);
+}
+
+//! Drawn texts outside their picture, and chart labels cut short.
+void PictureFaults(const QWidget& w, const QString& where, std::vector<std::string>& faults)
+{
+    const QRect area = platform::DrawnTextsArea(&w);
+    if (area.isValid()) {
+        const QRectF room = QRectF(area & w.rect());
+        for (const platform::TDrawnText& t : platform::DrawnTexts(&w)) {
+            const QRectF ink = InkOf(t);
+            // A pixel's worth of a glyph's rounding is no cut.
+            if (!room.adjusted(-1, -1, 1, 1).contains(ink))
+                faults.push_back(QString("%1: the text \"%2\" drawn at %3,%4 (%5,%6 %7×%8) runs outside the picture of %9")
+                                     .arg(where, t.Text)
+                                     .arg(t.Corner.x())
+                                     .arg(t.Corner.y())
+                                     .arg(ink.x(), 0, 'f', 0)
+                                     .arg(ink.y(), 0, 'f', 0)
+                                     .arg(ink.width(), 0, 'f', 0)
+                                     .arg(ink.height(), 0, 'f', 0)
+                                     .arg(Describe(w))
+                                     .toStdString());
+        }
+    }
+    const auto* view = qobject_cast<const QGraphicsView*>(&w);
+    if (!view || !view->scene())
+        return;
+    const QRect shown = view->viewport()->rect();
+    for (const QGraphicsItem* item : view->scene()->items()) {
+        if (!item->isVisible())
+            continue;
+        QString text;
+        if (const auto* rich = dynamic_cast<const QGraphicsTextItem*>(item))
+            text = rich->toPlainText();
+        else if (const auto* simple = dynamic_cast<const QGraphicsSimpleTextItem*>(item))
+            text = simple->text();
+        else
+            continue;
+        if (text.trimmed().isEmpty())
+            continue;
+        if (text.endsWith("...") || text.endsWith(QChar(0x2026)))
+            faults.push_back(QString("%1: the chart %2 shows \"%3\", cut short").arg(where, Describe(w), text).toStdString());
+        const QRect at = view->mapFromScene(item->sceneBoundingRect()).boundingRect();
+        if (!shown.adjusted(-1, -1, 1, 1).contains(at))
+            faults.push_back(QString("%1: the chart %2 shows \"%3\" outside its view").arg(where, Describe(w), text).toStdString());
+    }
+}
+
+//! Each of two spans has its middle inside the other.
+bool Share(int first1, int last1, int first2, int last2)
+{
+    const int mid1 = first1 + (last1 - first1) / 2, mid2 = first2 + (last2 - first2) / 2;
+    return mid1 >= first2 && mid1 <= last2 && mid2 >= first1 && mid2 <= last1;
+}
+
+bool ShareRow(const QRect& a, const QRect& b)
+{
+    return Share(a.top(), a.bottom(), b.top(), b.bottom());
+}
+
+bool ShareColumn(const QRect& a, const QRect& b)
+{
+    return Share(a.left(), a.right(), b.left(), b.right());
+}
+
+//! Siblings that stood in one row or column (or on one edge) as the form placed them and no
+//! longer do after the fitting.
+void RowAndColumnFaults(const QWidget& a, const QWidget& b, const QString& where, std::vector<std::string>& faults)
+{
+    const QRect da = platform::DesignedGeometry(&a), db = platform::DesignedGeometry(&b);
+    if (!da.isValid() || !db.isValid())
+        return;
+    const QRect na = a.geometry(), nb = b.geometry();
+    auto fault = [&](const char* what) {
+        faults.push_back(QString("%1: %2 and %3 %4 as placed, but no longer")
+                             .arg(where, Describe(a), Describe(b), what)
+                             .toStdString());
+    };
+    if (ShareRow(da, db) && (na.bottom() < nb.top() || nb.bottom() < na.top()))
+        fault("shared a row");
+    else if (da.top() == db.top() && na.top() != nb.top())
+        fault("stood on one top edge");
+    if (ShareColumn(da, db) && (na.right() < nb.left() || nb.right() < na.left()))
+        fault("shared a column");
+    else if (da.left() == db.left() && na.left() != nb.left())
+        fault("stood on one left edge");
+    const auto sign = [](int v) { return (v > 0) - (v < 0); };
+    if (ShareRow(da, db) && sign(na.left() - nb.left()) * sign(da.left() - db.left()) < 0)
+        fault("stood side by side in the other order");
+    if (ShareColumn(da, db) && sign(na.top() - nb.top()) * sign(da.top() - db.top()) < 0)
+        fault("stood one above the other in the other order");
+}
+
 void Walk(const QWidget& parent, const QWidget& window, const StackedPair& stacked,
           std::vector<std::string>& faults)
 {
-    const QString where = window.objectName().isEmpty() ? QString(window.metaObject()->className())
-                                                        : window.objectName();
+    const QString where = Name(window);
     std::vector<const QWidget*> shown;
     for (const QWidget* child : parent.findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
         if (child->isWindow() || !child->isVisibleTo(&window) || child->size().isEmpty())
             continue;
         shown.push_back(child);
-        const QSize need = platform::TextRoom(child);
-        if (need.isValid() && (need.width() > child->width() || need.height() > child->height()))
-            faults.push_back(QString("%1: the text of %2 needs %3×%4")
-                                 .arg(where, Describe(*child))
-                                 .arg(need.width())
-                                 .arg(need.height())
-                                 .toStdString());
+        if (const auto fault = TextFault(*child))
+            faults.push_back(QString("%1: %2: %3").arg(where, Describe(*child), *fault).toStdString());
+        PictureFaults(*child, where, faults);
         if (!Whole(*child))
             Walk(*child, window, stacked, faults);
     }
@@ -76,11 +280,10 @@ void Walk(const QWidget& parent, const QWidget& window, const StackedPair& stack
             faults.push_back(QString("%1: %2 runs outside %3")
                                  .arg(where, Describe(a), Describe(parent))
                                  .toStdString());
-        if (Decoration(a))
-            continue;
         for (std::size_t j = i + 1; j < shown.size(); ++j) {
             const QWidget& b = *shown[j];
-            if (Decoration(b) || !a.geometry().intersects(b.geometry()))
+            RowAndColumnFaults(a, b, where, faults);
+            if (Decoration(a) || Decoration(b) || !a.geometry().intersects(b.geometry()))
                 continue;
             if (stacked && stacked(a, b))
                 continue;
@@ -90,13 +293,52 @@ void Walk(const QWidget& parent, const QWidget& window, const StackedPair& stack
     }
 }
 
+//! The window and its workspace frame, each within the available area of its screen.
+void ScreenFaults(const QWidget& window, std::vector<std::string>& faults)
+{
+    std::vector<const QWidget*> frames{&window};
+    if (const auto* frame = qobject_cast<const QMdiSubWindow*>(window.parentWidget()))
+        frames.push_back(frame);
+    for (const QWidget* w : frames) {
+        const QScreen* screen = w->screen();
+        if (!screen)
+            continue;
+        const QSize room = screen->availableGeometry().size();
+        const QSize size = w->isWindow() ? w->frameGeometry().size() : w->size();
+        if (size.width() > room.width() || size.height() > room.height())
+            faults.push_back(QString("%1: %2 is %3, larger than the screen's available %4")
+                                 .arg(Name(window), Name(*w), Size(size), Size(room))
+                                 .toStdString());
+    }
+}
+
 }  // namespace
 
 std::vector<std::string> TextFitFaults(const QWidget& window, const StackedPair& stacked)
 {
     std::vector<std::string> faults;
+    PictureFaults(window, Name(window), faults);
     Walk(window, window, stacked, faults);
+    ScreenFaults(window, faults);
     return faults;
+}
+
+std::vector<std::string> Unawaited(const std::vector<std::string>& faults, const std::vector<TAwaited>& awaited,
+                                   std::string& waiting)
+{
+    std::vector<std::string> rest;
+    for (const std::string& fault : faults) {
+        bool known = false;
+        for (const TAwaited& a : awaited)
+            if (fault.find(a.Piece) != std::string::npos) {
+                known = true;
+                if (waiting.find(a.Reason) == std::string::npos)
+                    waiting += (waiting.empty() ? "" : "; ") + a.Reason;
+            }
+        if (!known)
+            rest.push_back(fault);
+    }
+    return rest;
 }
 
 bool IsPair(const QWidget& a, const QWidget& b, const char* first, const char* second)

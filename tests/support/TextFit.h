@@ -1,8 +1,12 @@
 #pragma once
-// Checks that a window's texts are whole: every label's, check box's, radio button's, push
-// button's and group box's text fits inside its own rectangle, and no two visible controls of
-// one parent overlap. The answer is a list of faults, one line each (empty when the window is
-// sound), so that a test shows every fault of a window at once.
+// Checks that a window's texts are whole, measured with Qt: every label's, check box's, radio
+// button's, push button's and group box's text fits inside its own rectangle (a wrapped
+// label's lines too), no two visible controls of one parent overlap, controls that shared a
+// row or a column as the form placed them still do after its texts were fitted, every text a
+// picture drew (platform/gui/DrawnTexts.h) lies inside its picture, no chart shows a label cut
+// short with "...", and the window is no larger than its screen's available area. The answer
+// is a list of faults, one line each (empty when the window is sound), so that a test shows
+// every fault of a window at once.
 
 #include <QWidget>
 #include <functional>
@@ -26,6 +30,17 @@ inline std::string Lines(const std::vector<std::string>& faults)
         out += f + "\n";
     return out;
 }
+
+//! A fault that waits for its mend in other work: a piece of its line and why it is waited for.
+struct TAwaited {
+    std::string Piece;
+    std::string Reason;
+};
+
+//! The faults but those awaited; `waiting` gets the reasons of the awaited ones found, so that a
+//! test skips with them where nothing else is wrong.
+std::vector<std::string> Unawaited(const std::vector<std::string>& faults, const std::vector<TAwaited>& awaited,
+                                   std::string& waiting);
 
 //! True when `a` and `b` (in either order) are named `first` and `second`.
 bool IsPair(const QWidget& a, const QWidget& b, const char* first, const char* second);

@@ -14,7 +14,10 @@
 #include "data/Surfacedata.h"
 #include "platform/core/Messages.h"
 #include "platform/gui/Bitmap.h"
+#include "platform/gui/Colors.h"
 #include "tools/AngleAnalysisImpl.h"
+#include "support/ScaledPictures.h"
+#include "support/TestSupport.h"
 #include "tools/ToolsFixture.h"
 
 using namespace toolsfixture;
@@ -250,5 +253,97 @@ TEST(AngleAnalysis, TheOrientationTitleLeavesTheNinetyDegreeMarkWhole)
             for (int x = left; x <= right; ++x)
                 titlePixels += picture.Canvas()->Pixels(x, y) == w->TitleColour;
         EXPECT_EQ(titlePixels, 0) << "over the mark at " << left << "…" << right << ", height " << height;
+    }
+}
+
+// Every text of the picture is drawn whole inside it: the two titles keep off its edges and
+// are as wide and tall as Qt inks them in the picture's font (Arial of 11 pixels, bold), and
+// the "180°" mark stands whole between the tilt chart and the rose, at the window's first
+// size and at low and narrow ones (a small rose puts the title after the "90°" mark).
+TEST(AngleAnalysis, EveryTextOfThePictureStandsWholeInsideIt)
+{
+    auto step = Step(12, 9, [](int, int c) { return 3 * c; }, 2, 2, 1);
+    TAngleAnalysis* w = OpenAngles(*step);
+    QFont font("Arial");
+    font.setPixelSize(11);
+    font.setStyleStrategy(QFont::NoAntialias);
+    QFont bold = font;
+    bold.setBold(true);
+    const QSize first = w->size();
+    for (const QSize size : {first, QSize(first.width(), 240), QSize(first.width() - 120, 240)}) {
+        w->resize(size);
+        QApplication::processEvents();
+        const QImage picture =
+            w->ImageAngle->Background()->Image().convertToFormat(QImage::Format_RGB32);
+        const QRgb title = platform::ToQColor(w->TitleColour).rgb();
+        const QRgb black = qRgb(0, 0, 0);
+        SCOPED_TRACE(testing::Message()
+                     << "picture " << picture.width() << "x" << picture.height());
+        // Columns and rows of the titles' ink in the band above the charts (the only ink of the
+        // title colour there): "Tilt" left, "Orientation" right, apart by the widest gap.
+        std::vector<int> columns;
+        int top = picture.height(), bottom = -1;
+        for (int x = 0; x < picture.width(); ++x)
+            for (int y = 0; y < w->MarginTop; ++y)
+                if (picture.pixel(x, y) == title) {
+                    if (columns.empty() || columns.back() != x)
+                        columns.push_back(x);
+                    top = std::min(top, y), bottom = std::max(bottom, y);
+                }
+        ASSERT_GE(columns.size(), 2u);
+        std::size_t split = 1;
+        for (std::size_t i = 1; i < columns.size(); ++i)
+            if (columns[i] - columns[i - 1] > columns[split] - columns[split - 1])
+                split = i;
+        const QRect tilt = testsupport::InkOf(bold, "Tilt");
+        const QRect orientation = testsupport::InkOf(bold, "Orientation");
+        EXPECT_NEAR(columns[split - 1] - columns.front() + 1, tilt.width(), 1);
+        EXPECT_NEAR(columns.back() - columns[split] + 1, orientation.width(), 1);
+        EXPECT_GT(columns.front(), 0);
+        EXPECT_LT(columns.back(), picture.width() - 1);
+        EXPECT_GT(top, 0);
+        EXPECT_NEAR(bottom - top + 1, std::max(tilt.height(), orientation.height()), 1);
+
+        // The charts' frames: the columns black in the charts' first and last rows; the
+        // "180°" mark's ink lies between the tilt chart's right one and the rose's left one.
+        const int chartHeight = picture.height() - w->MarginTop - w->MarginBottom;
+        const int middle = w->MarginTop + chartHeight / 2;
+        std::vector<int> frames;
+        for (int x = 0; x < picture.width(); ++x)
+            if (picture.pixel(x, w->MarginTop + 1) == black &&
+                picture.pixel(x, w->MarginTop + chartHeight - 2) == black)
+                frames.push_back(x);
+        // The frames run tilt left, tilt right, rose left, rose right.
+        ASSERT_EQ(frames.size(), 4u);
+        const int tiltRight = frames[1], roseLeft = frames[2];
+        int left = picture.width(), right = -1;
+        for (int x = tiltRight + 1; x < roseLeft; ++x)
+            for (int y = middle - 12; y <= middle + 12; ++y)
+                if (picture.pixel(x, y) == black)
+                    left = std::min(left, x), right = std::max(right, x);
+        const int width180 = testsupport::InkOf(font, "180\xC2\xB0").width();
+        EXPECT_NEAR(right - left + 1, width180, 1);
+        EXPECT_GT(left, tiltRight + 1);
+    }
+}
+
+// Also run at QT_SCALE_FACTOR=1.5 (tools_program_tests_AtScale1.5): the saved and the copied
+// picture have the picture's size and show all of what the window shows.
+TEST(AngleAnalysis, SavedAndCopiedPicturesShowTheWholeView)
+{
+    testsupport::ScratchDir dir;
+    auto step = Step(40, 30, [](int r, int c) { return (r * r + 3 * c * c) % 97 * 5; }, 2, 2, 1);
+    TAngleAnalysis* w = OpenAngles(*step);
+    EXPECT_DOUBLE_EQ(w->devicePixelRatioF(), testsupport::StartScaleFactor());
+    const QImage shown = testsupport::Rendered(*w->ImageAngle);
+    w->SavePicture(dir.File("angles.bmp"));
+    platform::TBitmap saved;
+    ASSERT_TRUE(saved.LoadFromFile(dir.File("angles.bmp")));
+    QApplication::clipboard()->clear();
+    ASSERT_TRUE(w->FormKeyDown(Qt::Key_C, Qt::ControlModifier));
+    const QImage copied = QApplication::clipboard()->image();
+    for (const QImage& picture : {saved.Image(), copied}) {
+        EXPECT_EQ(picture.size(), w->ImageAngle->size());
+        EXPECT_LT(testsupport::MeanDifference(picture, shown), 12);
     }
 }

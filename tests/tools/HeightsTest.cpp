@@ -20,6 +20,7 @@
 #include "components/ZtImage.h"
 #include "platform/gui/Bitmap.h"
 #include "tools/Heights.h"
+#include "support/ScaledPictures.h"
 #include "tools/ToolsFixture.h"
 
 using namespace toolsfixture;
@@ -332,4 +333,20 @@ TEST_F(HeightsTest, TheReadingsFitInsideTheWindowAtEveryMarkerPosition)
         QTest::keyClick(form->tbMarker, Qt::Key_Down);
     }
     EXPECT_EQ(int(visited.size()), form->tbMarker->maximum() + 1);
+}
+
+// Also run at QT_SCALE_FACTOR=1.5 (tools_program_tests_AtScale1.5): the saved picture has the
+// picture's size and shows all of what the window shows.
+TEST_F(HeightsTest, SavedPictureShowsTheWholeView)
+{
+    Open();
+    form->show();
+    QApplication::processEvents();
+    EXPECT_DOUBLE_EQ(form->devicePixelRatioF(), testsupport::StartScaleFactor());
+    const QImage shown = testsupport::Rendered(*form->Image);
+    form->SavePicture(dir.File("h.bmp"));
+    platform::TBitmap saved;
+    ASSERT_TRUE(saved.LoadFromFile(dir.File("h.bmp")));
+    EXPECT_EQ(saved.Image().size(), form->Image->size());
+    EXPECT_LT(testsupport::MeanDifference(saved.Image(), shown), 12);
 }

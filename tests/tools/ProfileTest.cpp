@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
+#include <QImage>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
@@ -17,6 +18,9 @@
 #include "platform/core/Text.h"
 #include "processing/Profile.h"
 #include "processing/Profilestatistic.h"
+#include "platform/gui/Bitmap.h"
+#include "platform/gui/Colors.h"
+#include "support/ScaledPictures.h"
 #include "support/TestSupport.h"
 #include "tools/Profilestatistic.h"
 #include "tools/Select.h"
@@ -690,7 +694,7 @@ TEST_F(ProfileTest, EndToEndOpenDragAndSaveTheReportThroughTheMainWindow)
     main->SaveClick();
     platform::TBitmap picture;
     ASSERT_TRUE(picture.LoadFromFile(dir.File("picture.bmp")));
-    EXPECT_EQ(picture.Width(), p->Image->width()); // the window as it opened, wide enough for its texts
+    EXPECT_EQ(picture.Width(), 570);
     EXPECT_TRUE(messages.Texts().empty());
 }
 
@@ -729,4 +733,65 @@ TEST_F(ProfileTest, ASwatchDoubleClickedChoosesTheGraphsColourAndAClickMakesItAc
     // The right button on the picture switches to the other graph.
     p->FormMouseUp(p->Image, platform::mbRight, 0, 300, 100);
     EXPECT_EQ(p->ActiveGraph, 0);
+}
+
+// Also run at QT_SCALE_FACTOR=1.5 (tools_program_tests_AtScale1.5): the saved picture has the
+// picture's size and shows all of what the window shows.
+TEST_F(ProfileTest, SavedPictureShowsTheWholeView)
+{
+    TProfileForm* p = RampWindow();
+    ASSERT_TRUE(p);
+    QApplication::processEvents();
+    EXPECT_DOUBLE_EQ(p->devicePixelRatioF(), testsupport::StartScaleFactor());
+    const QImage shown = testsupport::Rendered(*p->Image);
+    p->SavePicture(dir.File("profile.bmp"));
+    platform::TBitmap saved;
+    ASSERT_TRUE(saved.LoadFromFile(dir.File("profile.bmp")));
+    EXPECT_EQ(saved.Image().size(), p->Image->size());
+    EXPECT_LT(testsupport::MeanDifference(saved.Image(), shown), 12);
+}
+
+// The height scales' room grows to their texts: a unit of six letters leaves the first
+// scale's title whole inside the picture's left edge, and labels of eight digits the second
+// scale's labels whole inside its right edge, each as wide as Qt inks it in the scale's font
+// (Arial of 11 pixels, bold, for titles; of 9 pixels for labels).
+TEST_F(ProfileTest, TheHeightScalesKeepTheirTextsInsideThePicture)
+{
+    auto data = OneChannel(9, 7, Ramp);
+    std::memcpy(data->Channel(0)->Header.ZUnit, "mV/deg", 6);
+    datafixtures::AddChannel(*data, 2, 9, 7, [](int r, int c) { return 40000000 + r * c; });
+    MakeStep(std::move(data));
+    TProfileForm* p = OpenProfile();
+    ASSERT_TRUE(p);
+    p->cbSecondGraph->setCurrentIndex(2);
+    p->cbFirstGraphChange(p->cbSecondGraph);
+    ASSERT_TRUE(p->Graphs[1].Enabled);
+    QApplication::processEvents();
+    const QImage picture = p->Image->Background()->Image().convertToFormat(QImage::Format_RGB32);
+    const int w = picture.width();
+    // The ink of a colour in a band of rows and columns (the picture's black frame left out).
+    auto inkOf = [&](QRgb colour, int top, int bottom, int left, int right) {
+        QRect ink;
+        for (int y = std::max(top, 1); y < std::min(bottom, picture.height() - 1); ++y)
+            for (int x = std::max(left, 1); x < std::min(right, w - 1); ++x)
+                if (picture.pixel(x, y) == colour)
+                    ink |= QRect(x, y, 1, 1);
+        return ink;
+    };
+    QFont font("Arial");
+    font.setStyleStrategy(QFont::NoAntialias);
+    QFont bold = font;
+    bold.setPixelSize(11);
+    bold.setBold(true);
+    font.setPixelSize(9);
+    // The first scale's title, in the first graph's colour above the graphs.
+    const QRect title = inkOf(platform::ToQColor(p->Graphs[0].Color).rgb(), 0, 30, 0, w / 2);
+    EXPECT_NEAR(title.width(), testsupport::InkOf(bold, "Z, mV/deg").width(), 1);
+    EXPECT_GT(title.left(), 1);
+    // The second scale's labels ("20000000" each), right of its ticks.
+    const int axis = w - p->MarginLeft;
+    const QRect labels = inkOf(platform::ToQColor(p->Graphs[1].Color).rgb(), 30, picture.height(),
+                               axis + 6, w);
+    EXPECT_NEAR(labels.width(), testsupport::InkOf(font, "20000000").width(), 1);
+    EXPECT_LT(labels.right(), w - 2);
 }

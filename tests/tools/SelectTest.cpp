@@ -11,6 +11,8 @@
 #include "tools/ViewToolFixture.h"
 #include "tools/ToolWidgets.h"
 #include "tools/ViewTool.h"
+#include "support/ApplicationFont.h"
+#include "support/TextFit.h"
 
 using processing::TSegment;
 using viewtools::FlushDeletes;
@@ -194,4 +196,47 @@ TEST_F(SelectTest, ClosingTheFileWithTheToolOpenLeavesNothingBound)
     FlushDeletes();
     EXPECT_TRUE(main->MdiArea->subWindowList().isEmpty());
     EXPECT_EQ(main->CurrentStep(), nullptr);
+}
+
+// At the desktop's font and at one half as large again, every coordinate box keeps its row and
+// its column: each "x ="/"y =" label stands on its box's row just before it, Start and End
+// head their columns, and the y row lies under the x row (the fitting once put End's "x =" on
+// the y row and End's y box on a third row).
+TEST_F(SelectTest, AtLargerFontsEachCoordinateKeepsItsLabelItsRowAndItsColumn)
+{
+    for (const double scale : {1.0, 1.5}) {
+        SCOPED_TRACE(scale);
+        const testsupport::ScopedApplicationFont font(testsupport::ScopedApplicationFont::Desktop(scale));
+        TSelectForm* tool = CutOnRamp();
+        ASSERT_TRUE(tool);
+        tool->show();
+        QApplication::processEvents();
+        const struct {
+            QWidget* label;
+            QWidget* box;
+        } rows[] = {{tool->Label3, tool->x1Edit}, {tool->Label4, tool->y1Edit}, {tool->Label5, tool->x2Edit},
+                    {tool->Label6, tool->y2Edit}};
+        for (const auto& row : rows) {
+            const QRect label = row.label->geometry(), box = row.box->geometry();
+            EXPECT_TRUE(label.top() <= box.bottom() && box.top() <= label.bottom())
+                << row.label->objectName().toStdString() << " off the row of " << row.box->objectName().toStdString();
+            EXPECT_LE(label.right(), box.left()) << row.label->objectName().toStdString();
+            EXPECT_GE(label.width(), row.label->sizeHint().width()) << row.label->objectName().toStdString();
+        }
+        // The End label's column holds End's boxes, right of Start's.
+        EXPECT_GT(tool->Label5->geometry().left(), tool->x1Edit->geometry().right());
+        EXPECT_EQ(tool->x1Edit->y(), tool->x2Edit->y());
+        EXPECT_EQ(tool->y1Edit->y(), tool->y2Edit->y());
+        EXPECT_EQ(tool->x1Edit->x(), tool->y1Edit->x());
+        EXPECT_EQ(tool->x2Edit->x(), tool->y2Edit->x());
+        EXPECT_GT(tool->y1Edit->y(), tool->x1Edit->geometry().bottom());
+        for (auto [head, box] : {std::pair{tool->Label1, tool->x1Edit}, std::pair{tool->Label2, tool->x2Edit}}) {
+            EXPECT_LE(head->geometry().bottom(), box->geometry().top());
+            EXPECT_TRUE(head->geometry().left() <= box->geometry().right() && box->geometry().left() <= head->geometry().right());
+        }
+        const auto faults = testsupport::TextFitFaults(*tool);
+        EXPECT_TRUE(faults.empty()) << testsupport::Lines(faults);
+        tool->btCancel->click();
+        FlushDeletes();
+    }
 }

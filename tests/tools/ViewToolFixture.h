@@ -65,6 +65,10 @@ protected:
     // keep the designed places.
     testsupport::ScopedApplicationFont designFont_{testsupport::ScopedApplicationFont::Design()};
 
+    // The main window of the fixture was made at the desktop's font: its workspace windows
+    // take the main window's font, so it is made again at the design's.
+    ToolTest() { Restart(); }
+
     ~ToolTest() override
     {
         step.reset();
@@ -114,13 +118,7 @@ protected:
     static TProfileForm* OpenProfile(TObjectSPM& of)
     {
         of.OpenWindow(2);
-        auto* window = dynamic_cast<TProfileForm*>(of.ActiveProfile);
-        // The graphs are measured at the window's designed size, 570 × 330 (at the test
-        // platform's font the window opens wider, to hold its texts).
-        if (window && window->Frame()) {
-            window->Frame()->resize(QSize(570, 330).grownBy(window->Frame()->contentsMargins()));
-        }
-        return window;
+        return dynamic_cast<TProfileForm*>(of.ActiveProfile);
     }
     static TView2DForm* ViewOf(const TObjectSPM& of, int channel)
     {

@@ -122,9 +122,7 @@ TEST_F(MdiPlacementTest, WindowsOpenInsideTheVisibleWorkspaceInCascadeOrder)
     ASSERT_NE(info, nullptr);
     EXPECT_EQ(info->pos(), QPoint(0, 0));
     EXPECT_TRUE(Workspace().contains(info->geometry()));
-    // Its designed size, taller where its rows of readings need more room.
-    EXPECT_EQ(info->widget()->width(), 492);
-    EXPECT_GE(info->widget()->height(), 385);
+    EXPECT_EQ(info->widget()->size(), QSize(492, 385));
     EXPECT_GT(info->height(), 385);
 }
 

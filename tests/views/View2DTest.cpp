@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -13,9 +14,12 @@
 #include <QTimer>
 #include <climits>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <functional>
 #include <limits>
+#include <unistd.h>
 #include <vector>
 
 #include "app/AppFixture.h"
@@ -28,6 +32,7 @@
 #include "platform/core/Memory.h"
 #include "platform/core/Progress.h"
 #include "platform/gui/Bitmap.h"
+#include "support/ScaledPictures.h"
 
 using appfixture::MainWindowTest;
 using namespace datafixtures;
@@ -199,6 +204,70 @@ TEST_F(View2DTest, ShowsTheChannelAtItsNaturalSizeInItsPaletteColours)
     ch.Palette->SetEntries(203, 1, &red);
     view->Compose();
     EXPECT_EQ(PixelAt(*view, 53, 32), platform::clRed);
+}
+
+// The picture is held once: the window shows the view's own bitmap, and its image control
+// keeps no copy of it, through a redraw and a palette change.
+TEST_F(View2DTest, TheWindowShowsThePictureWithoutASecondCopy)
+{
+    auto step = MakeStep(SmallSet());
+    step->ShowChannelView(0);
+    TView2DForm* view = ViewOf(*step, 0);
+    ASSERT_TRUE(view);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view));
+    TSPMData& ch = *step->SurfaceData->Channel(0);
+    const auto shown = [view](int x, int y) {
+        const QColor c = view->Image->grab().toImage().pixelColor(x, y);
+        return platform::RGB(std::uint8_t(c.red()), std::uint8_t(c.green()), std::uint8_t(c.blue()));
+    };
+    EXPECT_EQ(shown(53, 32), EntryColour(ch, 203));
+    EXPECT_EQ(view->Image->CanvasBytes(), 0);
+    platform::PaletteEntry red{255, 0, 0, 1};
+    ch.Palette->SetEntries(203, 1, &red);
+    view->Compose();
+    EXPECT_EQ(shown(53, 32), platform::clRed);
+    EXPECT_EQ(view->Image->CanvasBytes(), 0);
+}
+
+// Closing a window gives the pages of the heap's free room back to the system, once the
+// closing is done: blocks the heap could serve came from there (after a large 3-D view, the
+// pictures and matrices of a chain of steps did) and would stay with the program. The room
+// here: 40 MiB of small blocks, freed below one that is kept; at least half of it goes back.
+TEST_F(View2DTest, ClosingAWindowGivesTheHeapsFreePagesBack)
+{
+#if defined(__GLIBC__) && !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+    const auto resident = [] {
+        std::ifstream in("/proc/self/statm");
+        long long size = 0, pages = 0;
+        in >> size >> pages;
+        return pages * sysconf(_SC_PAGESIZE);
+    };
+    constexpr std::size_t block = std::size_t{1} << 16, count = 640;
+    std::vector<void*> room;
+    for (std::size_t i = 0; i < count; ++i) {
+        room.push_back(std::malloc(block));
+        ASSERT_TRUE(room.back());
+        std::memset(room.back(), 1, block);
+    }
+    void* kept = std::malloc(64);
+    for (void* p : room)
+        std::free(p);
+    auto step = MakeStep(SmallSet());
+    step->ShowChannelView(0);
+    TView2DForm* view = ViewOf(*step, 0);
+    ASSERT_TRUE(view);
+    const long long before = resident();
+    QTest::keyClick(view, Qt::Key_Escape);
+    const long long given = std::int64_t(block * count) / 2;
+    QElapsedTimer clock;
+    clock.start();
+    while (before - resident() < given && clock.elapsed() < 5000)
+        QTest::qWait(10);
+    EXPECT_GE(before - resident(), given);
+    std::free(kept);
+#else
+    GTEST_SKIP() << "the C library's allocator is replaced in this build";
+#endif
 }
 
 TEST_F(View2DTest, ZoomFollowsTheSizeRuleKeepsThePointsAndIgnoresOtherValues)
@@ -701,4 +770,71 @@ TEST_F(View2DTest, OpensAFileZoomsItsViewAndSavesThePictureThroughTheMainWindow)
     FlushDeletes();
     EXPECT_TRUE(main->MdiArea->subWindowList().isEmpty());
     EXPECT_TRUE(step->SurfaceData->SwappedOut); // the last reference went with the view
+}
+
+// Heights of six digits (50 250 to 200 550 nm, as Arithmetic × 1000 leaves them): the room
+// right of the bar grows to the widest label, so the top label "200550" stands whole, as
+// wide as Qt inks it in the scale's font (Arial of 9 pixels) and off the picture's edge; the
+// image and the bar keep their sizes. Labels of five digits or fewer keep the design's room
+// (the first test's geometry).
+TEST_F(View2DTest, TheZScaleRoomGrowsToItsWidestLabel)
+{
+    auto data = std::make_unique<TSurfaceData>("tall.spm");
+    data->Header.FormatVersion = 1;
+    data->Header.Width = 40;
+    data->Header.Height = 100;
+    AddChannel(*data, 0, 40, 100, [](int r, int c) {
+        return r == 99 && c == 39 ? 401100 : 100500 + (r * 40 + c) * 75;
+    });
+    auto step = MakeStep(std::move(data));
+    step->ShowChannelView(0);
+    TView2DForm* view = ViewOf(*step, 0);
+    ASSERT_TRUE(view);
+    EXPECT_EQ(view->ImageRight - view->ImageLeft, 40);
+    EXPECT_EQ(view->BarRight - view->BarLeft, 15);
+    const QImage picture = view->Image->Background()->Image().convertToFormat(QImage::Format_RGB32);
+    QFont font("Arial");
+    font.setPixelSize(9);
+    font.setStyleStrategy(QFont::NoAntialias);
+    const QRect ink = testsupport::InkOf(font, "200550"); // drawn from x = 20
+    // The top label's rows; its ink right of the scale's ticks (which end 10 pixels right of the
+    // bar).
+    const int top = view->ImageTop - 7;
+    int left = picture.width(), right = -1;
+    for (int y = top; y < top + font.pixelSize(); ++y)
+        for (int x = view->BarRight + 11; x < picture.width(); ++x)
+            if ((picture.pixel(x, y) & 0xFFFFFF) == 0)
+                left = std::min(left, x), right = std::max(right, x);
+    ASSERT_GE(right, left);
+    EXPECT_NEAR(right - left + 1, ink.width(), 1);
+    EXPECT_LT(right, picture.width() - 1);
+    EXPECT_GT(picture.width() - (view->BarRight + 15), ink.right() - 20);
+}
+
+// Also run at QT_SCALE_FACTOR=1.5 (views_program_tests_AtScale1.5): the saved and the copied
+// picture have the view's size and show all of what it shows.
+TEST_F(View2DTest, SavedAndCopiedPicturesShowTheWholeView)
+{
+    auto data = std::make_unique<TSurfaceData>("tall.spm");
+    data->Header.FormatVersion = 1;
+    data->Header.Width = 64;
+    data->Header.Height = 48;
+    AddChannel(*data, 0, 64, 48,
+               [](int r, int c) { return (r / 8 + c / 8) % 2 ? 4000 + 40 * r : 10 * c; });
+    auto step = MakeStep(std::move(data));
+    step->ShowChannelView(0);
+    TView2DForm* view = ViewOf(*step, 0);
+    ASSERT_TRUE(view);
+    EXPECT_DOUBLE_EQ(view->devicePixelRatioF(), testsupport::StartScaleFactor());
+    const QImage shown = testsupport::Rendered(*view->Image);
+    view->SaveImage(dir.File("view.bmp"));
+    platform::TBitmap saved;
+    ASSERT_TRUE(saved.LoadFromFile(dir.File("view.bmp")));
+    QApplication::clipboard()->clear();
+    QTest::keyClick(view, Qt::Key_C, Qt::ControlModifier);
+    const QImage copied = QApplication::clipboard()->image();
+    for (const QImage& picture : {saved.Image(), copied}) {
+        EXPECT_EQ(picture.size(), view->Image->size());
+        EXPECT_LT(testsupport::MeanDifference(picture, shown), 12);
+    }
 }

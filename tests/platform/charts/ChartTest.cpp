@@ -8,11 +8,15 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QValueAxis>
+#include <QVBoxLayout>
+#include <QDeadlineTimer>
 #include <cstring>
 #include <sys/stat.h>
 #include <limits>
 
 #include "platform/charts/Chart.h"
+#include "support/ScaledPictures.h"
+#include "support/ChartTexts.h"
 #include "support/TestSupport.h"
 #include "support/WholeReplacement.h"
 
@@ -373,4 +377,113 @@ TEST(Chart, TellsItsLeastSizeBeforeItIsFirstShown)
     EXPECT_GE(before.width(), chart->minimumSize().width());
     EXPECT_GE(before.height(), chart->minimumSize().height());
     EXPECT_GT(before.height(), 100);
+}
+
+// Also run at QT_SCALE_FACTOR=1.5 (platform_charts_tests_AtScale1.5): the saved picture shows
+// all of what the chart shows, in the chart's proportions.
+TEST(Chart, SavedPictureShowsTheWholeView)
+{
+    testsupport::ScratchDir dir;
+    TChart chart;
+    chart.resize(320, 240);
+    chart.SetColor(QColor(0, 0, 255));
+    chart.SetBackColor(QColor(255, 255, 0));
+    chart.BottomAxis().SetTitle("Frequency");
+    chart.LeftAxis().SetTitle("Amplitude");
+    auto& series = chart.AddSeries(TSeriesKind::Line, "series");
+    for (int i = 0; i <= 20; ++i)
+        series.AddXY(i, (i * i) % 7);
+    chart.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&chart, 5000));
+    EXPECT_DOUBLE_EQ(chart.devicePixelRatioF(), testsupport::StartScaleFactor());
+    const std::string path = dir.File("chart.bmp");
+    ASSERT_TRUE(chart.SaveToBitmapFile(QString::fromStdString(path)));
+    QApplication::processEvents();
+    const QImage shown = testsupport::Rendered(chart);
+    const QImage saved(QString::fromStdString(path));
+    ASSERT_FALSE(saved.isNull());
+    EXPECT_NEAR(double(saved.width()) / saved.height(), 320.0 / 240, 0.01);
+    EXPECT_LT(testsupport::MeanDifference(saved, shown), 12);
+}
+
+// A chart that keeps its texts whole, in a layout of a window made far too small for them: at
+// each range its labels, axis titles, title and legend are drawn whole, the window growing
+// as the labels grow.
+TEST(Chart, KeepsEveryTextWholeInASmallWindow)
+{
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* chart = new TChart;
+    layout->addWidget(chart);
+    chart->SetKeepsTextsWhole(true);
+    chart->SetTitle("coefficient correlations of X scan");
+    chart->LeftAxis().SetTitle("Frequency resonance (FR), kHz");
+    chart->RightAxis().SetTitle("Quality (Q)");
+    chart->BottomAxis().SetTitle("Distance, nm");
+    auto& left = chart->AddSeries(TSeriesKind::Line, "FR");
+    auto& right = chart->AddSeries(TSeriesKind::Line, "Q");
+    right.SetVerticalAxis(TAxisKind::Right);
+    window.resize(120, 90);
+    window.show();
+    const struct {
+        double Low, High;
+    } ranges[] = {{0, 1}, {-30, -29.8}, {0, 1234567.5}, {-0.001, 0.001}};
+    for (const auto& r : ranges) {
+        left.Clear();
+        right.Clear();
+        for (double x : {r.Low, r.High}) {
+            left.AddXY(x, x);
+            right.AddXY(x, -x);
+        }
+        std::vector<std::string> faults;
+        const QDeadlineTimer deadline(2000);
+        do {
+            QApplication::processEvents();
+            faults = testsupport::ChartTextFaults(window);
+        } while (!faults.empty() && !deadline.hasExpired());
+        std::string lines;
+        for (const std::string& f : faults)
+            lines += f + "\n";
+        EXPECT_TRUE(faults.empty()) << r.Low << ".." << r.High << ":\n" << lines;
+    }
+}
+
+// An overlay stays at its values in a chart that keeps its texts whole: measuring the chart
+// moves nothing, and a chart shown too small for its texts grows with its overlay in place.
+TEST(Chart, AnOverlayStaysAtItsValuesInAChartThatKeepsItsTextsWhole)
+{
+    const struct {
+        QSize Size;
+        bool Grows;
+    } cases[] = {{QSize(320, 240), false}, {QSize(160, 120), true}};
+    for (const auto& k : cases) {
+        TChart chart;
+        chart.SetKeepsTextsWhole(true);
+        chart.resize(k.Size);
+        chart.LeftAxis().SetMinMax(0, 1);
+        chart.BottomAxis().SetMinMax(0, 1);
+        chart.LeftAxis().SetGridVisible(false);
+        chart.BottomAxis().SetGridVisible(false);
+        auto& plain = chart.AddSeries(TSeriesKind::FastLine, "plain");
+        plain.SetColor(QColor(0, 0, 255));
+        plain.AddXY(0, 0.5);
+        plain.AddXY(1, 0.5);
+        auto& overlay = chart.AddSeries(TSeriesKind::FastLine, "overlay");
+        overlay.SetColor(QColor(255, 0, 0));
+        overlay.SetLineWidth(2);
+        overlay.SetOverlay(true);
+        overlay.AddXY(0.75, 0);
+        overlay.AddXY(0.75, 1);
+        chart.show();
+        // The changes are drawn, the chart grows, and it is laid out at its new size.
+        for (int round = 0; round < 3; ++round)
+            QApplication::processEvents();
+        EXPECT_EQ(chart.width() > k.Size.width() || chart.height() > k.Size.height(), k.Grows);
+        const QImage image = chart.grab().toImage();
+        for (double y : {0.05, 0.5, 0.95}) {
+            const QPoint at(chart.BottomAxis().CalcPosValue(0.75), chart.LeftAxis().CalcPosValue(y));
+            EXPECT_EQ(image.pixel(at), qRgb(255, 0, 0))
+                << k.Size.width() << "×" << k.Size.height() << " at " << y;
+        }
+    }
 }

@@ -4,7 +4,10 @@
 
 #include <QApplication>
 #include <QFrame>
+#include <QDeadlineTimer>
 #include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -37,4 +40,44 @@ TEST(FitTexts, AFramedPanelOfFixedWidthTakesItsLayoutsLeastSizeWithItsFrame)
     form.resize(900, 300);
     QApplication::processEvents();
     EXPECT_EQ(panel->width(), panel->minimumWidth());
+}
+
+// A form fitted at a large font and then given back a font at which its design holds returns
+// to its designed size and places; the controls that shared a row or a column still do at the
+// large font.
+TEST(FitTexts, AFontChangeBackFitsFromTheDesignedPlacesAgain)
+{
+    QFont small = QApplication::font();
+    small.setPixelSize(9);
+    QFont large = small;
+    large.setPixelSize(24);
+    QWidget form;
+    form.setFont(large);
+    form.setFixedSize(120, 80);
+    auto* caption = new QLabel("Width:", &form);
+    caption->move(4, 10);
+    auto* box = new QLineEdit(&form);
+    box->setGeometry(50, 8, 60, 20);
+    auto* below = new QLabel("Height:", &form);
+    below->move(4, 40);
+    auto* other = new QLineEdit(&form);
+    other->setGeometry(50, 38, 60, 20);
+    platform::FitTexts(&form);
+    // At the large font the captions' texts push their boxes on, both boxes alike.
+    EXPECT_GT(box->x(), 50);
+    EXPECT_EQ(other->x(), box->x());
+    EXPECT_GE(box->x(), caption->x() + caption->sizeHint().width());
+    EXPECT_GT(form.width(), 120);
+    EXPECT_TRUE(caption->geometry().top() <= box->geometry().bottom() && box->geometry().top() <= caption->geometry().bottom());
+
+    form.setFont(small);
+    const QDeadlineTimer deadline(5000);
+    while (form.size() != QSize(120, 80) && !deadline.hasExpired())
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_EQ(form.size(), QSize(120, 80));
+    EXPECT_EQ(form.minimumSize(), QSize(120, 80));
+    EXPECT_EQ(box->geometry(), QRect(50, 8, 60, 20));
+    EXPECT_EQ(other->geometry(), QRect(50, 38, 60, 20));
+    EXPECT_EQ(caption->pos(), QPoint(4, 10));
+    EXPECT_EQ(below->pos(), QPoint(4, 40));
 }

@@ -10,8 +10,10 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QScreen>
 #include <QSlider>
 #include <QTableWidget>
+#include <algorithm>
 #include <cmath>
 
 #include "TravineFixtures.h"
@@ -99,7 +101,13 @@ TEST_F(TravineWindow, SetsItselfUpFromChannelsZeroAndOne)
     EXPECT_EQ(f->SGCurrProf->item(2, 0)->text(), "of matrices");
     EXPECT_EQ(f->STStatus->text(), "Status - waiting...");
     EXPECT_EQ(f->windowTitle(), "Nonlinearity");
-    EXPECT_EQ(f->size(), QSize(1024, 721));
+    // The designed size, or more where the charts need it, but within the screen: kept.
+    const QRect screen = f->screen()->availableGeometry();
+    EXPECT_GE(f->width(), std::min(1024, screen.width() - 2 * 20));
+    EXPECT_GE(f->height(), std::min(721, screen.height() - 2 * 40));
+    EXPECT_LE(f->width(), screen.width());
+    EXPECT_LE(f->height(), screen.height());
+    EXPECT_EQ(f->minimumSize(), f->maximumSize());
     // The images inside their axes: top 0..mx, left 0..my pointing down.
     EXPECT_EQ(f->ChartLeftI->TopAxis().Maximum(), 7.0);
     EXPECT_EQ(f->ChartLeftI->LeftAxis().Maximum(), 5.0);
