@@ -293,9 +293,12 @@ void Walk(const QWidget& parent, const QWidget& window, const StackedPair& stack
     }
 }
 
-//! The window and its workspace frame, each within the available area of its screen.
+//! The window and its workspace frame, each within the available area of its screen. A part
+//! checked on its own inside a window (a panel that scrolls) may be larger.
 void ScreenFaults(const QWidget& window, std::vector<std::string>& faults)
 {
+    if (!window.isWindow() && !qobject_cast<const QMdiSubWindow*>(window.parentWidget()))
+        return;
     std::vector<const QWidget*> frames{&window};
     if (const auto* frame = qobject_cast<const QMdiSubWindow*>(window.parentWidget()))
         frames.push_back(frame);
