@@ -73,7 +73,7 @@ std::unique_ptr<TSurfaceData> BitmapSurface(const platform::TBitmap& picture, co
 
     auto data = std::make_unique<TSurfaceData>(path);
     data->Channels[0] = std::move(channel);
-    data->ChannelList.push_back({"Topography", {path, 0, 3}});
+    data->ChannelList.push_back({"Topography", {path, 0, ImportedBitmapFormat}});
     data->Available.Include(0);
     data->Present.Include(0);
     data->Header.Width = static_cast<std::uint16_t>(width);

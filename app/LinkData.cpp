@@ -125,10 +125,11 @@ void TLinkDataForm::btLoadClick()
         return;
     }
     int formatIndex = -1;
-    switch (OpenDialogFormat(dialog.FilterIndex, path)) {
-    case 1: formatIndex = ReadSPMKind(path); break;
-    case 2: formatIndex = 2; break;
-    default: return;  // bitmaps and the formats of description files cannot be linked
+    switch (const TOpenChoice choice = OpenDialogChoice(dialog.FilterIndex, path); choice.Road) {
+    case TOpenRoad::SpmKind: formatIndex = ReadSPMKind(path); break;
+    case TOpenRoad::Slot: formatIndex = choice.Slot; break;
+    case TOpenRoad::Bitmap:
+    case TOpenRoad::None: return;  // bitmaps and the formats of description files cannot be linked
     }
     if (formatIndex < 0 || formatIndex >= FileFormatCount || !FileFormats[formatIndex])
         return;

@@ -6,34 +6,25 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDockWidget>
-#include <QFileInfo>
-#include <QHBoxLayout>
 #include <QIcon>
-#include <QPixmap>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
-#include <QStyle>
 #include <QToolBar>
 #include <QToolButton>
-#include <algorithm>
 #include <stdexcept>
-#include <cstdlib>
-#include <cstring>
-#include <unistd.h>
 
 #include "About.h"
-#include "ImportBitmap.h"
+#include "FileCommands.h"
 #include "LinkData.h"
-#include "views/View2D.h"
 #include "OpenRequest.h"
-#include "views/ViewLayout.h"
-#include "views/View3D.h"
 #include "OptionsForm.h"
 #include "PlugInHost.h"
 #include "Pluginmanager.h"
+#include "StepChoosers.h"
+#include "ViewCommands.h"
 #include "data/Fileformat.h"
 #include "data/ObjectFile.h"
 #include "data/ObjectSPM.h"
@@ -42,19 +33,13 @@
 #include "platform/core/Messages.h"
 #include "platform/core/Text.h"
 #include "platform/core/Version.h"
-#include "platform/gui/Bitmap.h"
 #include "platform/gui/MdiKeys.h"
 #include "platform/gui/ModalDialogs.h"
 #include "platform/gui/QtServices.h"
 #include "platform/gui/QuietPictures.h"
 #include "pictures/Pictures.h"
-#include "tools/AngleAnalysisImpl.h"
-#include "tools/Arithmetics.h"
 #include "tools/Flat.h"
-#include "tools/Heights.h"
-#include "tools/Profile.h"
-#include "tools/Select.h"
-#include "tools/InfoSPM.h"
+#include "views/ViewLayout.h"
 
 TMainForm* MainForm = nullptr;
 
@@ -91,94 +76,6 @@ QToolButton* NewToolButton(QWidget* owner, const char* name, const char* text, c
     b->setToolButtonStyle(Qt::ToolButtonIconOnly);
     return b;
 }
-
-std::string FileNameOnly(const std::string& path)
-{
-    const auto slash = path.find_last_of('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-std::string LowerExtension(const std::string& path)
-{
-    const std::string name = FileNameOnly(path);
-    const auto dot = name.rfind('.');
-    std::string ext = dot == std::string::npos ? std::string() : name.substr(dot);
-    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-    return ext;
-}
-
-// The name (without folder) with its extension, if any, replaced by `extension` (".bmp");
-// a pattern in place of an extension ("*.dat") leaves the name as it is.
-std::string WithExtension(const std::string& name, const std::string& extension)
-{
-    if (extension.size() < 2 || extension[0] != '.' ||
-        extension.find_first_of("*?;| ") != std::string::npos)
-        return name;
-    const auto dot = name.rfind('.');
-    return (dot == std::string::npos ? name : name.substr(0, dot)) + extension;
-}
-
-TObjectFile* FileOf(const QComboBox* chooser, int index)
-{
-    return static_cast<TObjectFile*>(chooser->itemData(index).value<void*>());
-}
-
-// A new analysis window of the step, shown; null when it refused the step (its message has
-// then been shown).
-template <class Form>
-TStepWindow* NewAnalysisWindow(TObjectSPM* step, QMdiArea* area)
-{
-    auto window = std::make_unique<Form>(step, area);
-    if constexpr (requires { window->Computed(); })
-        if (!window->Computed())
-            return nullptr;
-    window->Show();
-    return window.release();
-}
-
-// The step windows of TObjectSPM::OpenWindow, in kind order from 0, the one table of them:
-// what the step keeps of the kind (its slot and caption; none for the 2-D views, which the
-// step keeps per channel), the View menu's action (name, text, hint; its tag is the kind)
-// and item, the tool button (name, text, picture), the window's class, what Save writes from
-// it (its picture, its report) and how it is made (the 2-D views are made per channel, by
-// CreateChannelView). A new kind is an entry here and its window.
-struct TViewCommand {
-    TStepWindowKind Kind;
-    QAction* TMainForm::*Action;
-    const char *ActionName, *Text, *Hint;
-    QAction* TMainForm::*MenuItem;
-    const char* MenuItemName;
-    QToolButton* TMainForm::*Button;
-    const char *ButtonName, *ButtonText, *Picture;
-    const char* WindowClass;
-    bool SavesPicture, SavesReport;
-    TStepWindow* (*Create)(TObjectSPM* step, QMdiArea* area);
-};
-const TViewCommand ViewCommands[] = {
-    {{nullptr, nullptr, false},
-     &TMainForm::AView2D, "AView2D", "View &2D", "View 2D", &TMainForm::Create2DMenu, "Create2DMenu",
-     &TMainForm::View2DBtn, "View2DBtn", "2D", "view2d", "TView2DForm", true, false, nullptr},
-    {{&TObjectSPM::View3D, "View - ", false},
-     &TMainForm::AView3D, "AView3D", "View &3D", "View 3D", &TMainForm::Create3DMenu, "Create3DMenu",
-     &TMainForm::View3DBtn, "View3DBtn", "3D", "view3d", "TView3DForm", true, false, NewView3D},
-    {{&TObjectSPM::ActiveProfile, "View Profile - ", false},
-     &TMainForm::AProfile, "AProfile", "&Profile", "View profile", &TMainForm::ProfileMenu, "ProfileMenu",
-     &TMainForm::ProfileBtn, "ProfileBtn", "Profile", "profile", "TProfileForm", true, true,
-     NewProfileWindow},
-    {{&TObjectSPM::HeightsWindow, "Height analysis - ", true},
-     &TMainForm::AHeightsDistribution, "AHeightsDistribution", "&Heights distribution",
-     "Height distribution", &TMainForm::HeightsDistributionMenu, "HeightsDistributionMenu",
-     &TMainForm::HeightsBtn, "HeightsBtn", "Heights", "heights", "THeightsForm", true, true,
-     NewAnalysisWindow<THeightsForm>},
-    {{&TObjectSPM::AngleWindow, "Angular analysis - ", true},
-     &TMainForm::AAngleAnalysis, "AAngleAnalysis", "&Angle analysis", "Angle analysis",
-     &TMainForm::HistogramMenu, "HistogramMenu", &TMainForm::HistogramBtn, "HistogramBtn", "Angles",
-     "angles", "TAngleAnalysis", true, true, NewAnalysisWindow<TAngleAnalysis>},
-    {{&TObjectSPM::InfoWindow, "Surface Info - ", false},
-     &TMainForm::ASurfaceInfo, "ASurfaceInfo", "Surface &Info", "SPM info", &TMainForm::StatisticMenu,
-     "StatisticMenu", &TMainForm::StatisticBtn, "StatisticBtn", "Info", "info", "TInfoSPMForm", false,
-     true, NewAnalysisWindow<TInfoSPMForm>},
-};
 
 }  // namespace
 
@@ -263,9 +160,14 @@ void TMainForm::BuildMenus()
     Help1->setObjectName("Help1");
 
     // Actions of the action list.
-    for (const TViewCommand& c : ViewCommands) {
-        this->*c.Action = NewAction(this, c.ActionName, c.Text, nullptr, c.Hint, int(&c - ViewCommands));
-        connect(this->*c.Action, &QAction::triggered, this, &TMainForm::ACallNoStepFunction);
+    kindControls_.resize(ViewCommands().size());
+    for (const TViewCommand& c : ViewCommands()) {
+        const int kind = int(&c - ViewCommands().data());
+        QAction* action = kindControls_[kind].Action =
+            NewAction(this, c.ActionName, c.Text, nullptr, c.Hint, kind);
+        if (c.Action)
+            this->*c.Action = action;
+        connect(action, &QAction::triggered, this, &TMainForm::ACallNoStepFunction);
     }
     ADataLink = NewAction(this, "ADataLink", "&Data link", "F12");
     connect(ADataLink, &QAction::triggered, this, &TMainForm::ADataLinkExecute);
@@ -288,10 +190,13 @@ void TMainForm::BuildMenus()
     connect(Exit, &QAction::triggered, this, &TMainForm::ExitClick);
 
     // The View menu's items act through the actions.
-    for (const TViewCommand& c : ViewCommands) {
-        QAction* item = this->*c.MenuItem = NewAction(this, c.MenuItemName, c.Text);
-        item->setData((this->*c.Action)->data());
-        connect(item, &QAction::triggered, this->*c.Action, &QAction::trigger);
+    for (TKindControls& kind : kindControls_) {
+        const TViewCommand& c = ViewCommands()[std::size_t(&kind - kindControls_.data())];
+        QAction* item = kind.MenuItem = NewAction(this, c.MenuItemName, c.Text);
+        if (c.MenuItem)
+            this->*c.MenuItem = item;
+        item->setData(kind.Action->data());
+        connect(item, &QAction::triggered, kind.Action, &QAction::trigger);
         DataProc->addAction(item);
     }
     ViewLayoutMenu = NewAction(this, "ViewLayoutMenu", "&View layout");
@@ -323,14 +228,9 @@ void TMainForm::BuildMenus()
     connect(CutMenu, &QAction::triggered, this, &TMainForm::RectBtnClick);
     FlatteningMenu = Process->addMenu("&Flattening");
     FlatteningMenu->setObjectName("FlatteningMenu");
-    FlatteningXItem = NewAction(this, "FlatteningXItem", "Line on &X-direction", nullptr, nullptr, 0);
-    FlatteningYItem = NewAction(this, "FlatteningYItem", "Line on &Y-direction", nullptr, nullptr, 1);
-    FlatteningPlaneItem = NewAction(this, "FlatteningPlaneItem", "&Plane", nullptr, nullptr, 2);
-    FlatteningParabolaX = NewAction(this, "FlatteningParabolaX", "Para&bola on X", nullptr, nullptr, 3);
-    FlatteningParabolaYItem = NewAction(this, "FlatteningParabolaYItem", "Parab&ola on Y", nullptr, nullptr, 4);
-    FlatteningParaboloidItem = NewAction(this, "FlatteningParaboloidItem", "Paraboloi&d", nullptr, nullptr, 5);
-    for (QAction* a : {FlatteningXItem, FlatteningYItem, FlatteningPlaneItem, FlatteningParabolaX,
-                       FlatteningParabolaYItem, FlatteningParaboloidItem}) {
+    for (const TFlatteningMethod& method : FlatteningMethods()) {
+        QAction* a = NewAction(this, method.Command, method.Text, nullptr, nullptr,
+                               int(&method - FlatteningMethods().data()));
         FlatteningMenu->addAction(a);
         connect(a, &QAction::triggered, this, &TMainForm::FlatteningItemClick);
     }
@@ -380,17 +280,21 @@ void TMainForm::BuildToolBar()
     ToolBarFile->setIconSize(QSize(24, 24));
     OpenBtn = NewToolButton(this, "OpenBtn", "Open", "Open", "open");
     SaveBtn = NewToolButton(this, "SaveBtn", "Save", "Save", "save");
-    for (const TViewCommand& c : ViewCommands)
-        this->*c.Button = NewToolButton(this, c.ButtonName, c.ButtonText, c.Hint, c.Picture);
+    for (TKindControls& kind : kindControls_) {
+        const TViewCommand& c = ViewCommands()[std::size_t(&kind - kindControls_.data())];
+        kind.Button = NewToolButton(this, c.ButtonName, c.ButtonText, c.Hint, c.Picture);
+        if (c.Button)
+            this->*c.Button = kind.Button;
+    }
     SetupSurfaceBtn = NewToolButton(this, "SetupSurfaceBtn", "Layout", "View layout", "layout");
     RectBtn = NewToolButton(this, "RectBtn", "Cut", "Cut surface", "cut");
     View2DBtn->setMenu(PopupMenu2DBtn);
     View2DBtn->setPopupMode(QToolButton::MenuButtonPopup);
     ToolBarFile->addWidget(OpenBtn);
     ToolBarFile->addWidget(SaveBtn);
-    for (const TViewCommand& c : ViewCommands) {
-        ToolBarFile->addWidget(this->*c.Button);
-        connect(this->*c.Button, &QToolButton::clicked, this->*c.Action, &QAction::trigger);
+    for (const TKindControls& kind : kindControls_) {
+        ToolBarFile->addWidget(kind.Button);
+        connect(kind.Button, &QToolButton::clicked, kind.Action, &QAction::trigger);
     }
     ToolBarFile->addWidget(SetupSurfaceBtn);
     ToolBarFile->addWidget(RectBtn);
@@ -400,67 +304,10 @@ void TMainForm::BuildToolBar()
     connect(RectBtn, &QToolButton::clicked, this, &TMainForm::RectBtnClick);
 }
 
-void TMainForm::BuildChoosers()
-{
-    ToolPanel = new QWidget(this);
-    ToolPanel->setObjectName("ToolPanel");
-    cbZoom2D = new QComboBox(ToolPanel);
-    cbZoom2D->setObjectName("cbZoom2D");
-    cbZoom2D->addItems({"100%", "200%", "400%", "800%"});
-    auto* zoomLayout = new QHBoxLayout(ToolPanel);
-    zoomLayout->setContentsMargins(2, 0, 2, 0);
-    zoomLayout->addWidget(cbZoom2D);
-    connect(cbZoom2D, QOverload<int>::of(&QComboBox::activated), this, [this](int index) {
-        if (viewMenuStep_)
-            viewMenuStep_->ZoomClick(TObjectSPM::TZoomSender::ZoomBox, index);
-    });
-
-    Panel1 = new QWidget(this);
-    Panel1->setObjectName("Panel1");
-    auto* layout = new QHBoxLayout(Panel1);
-    layout->setContentsMargins(2, 0, 2, 0);
-    layout->addWidget(new QLabel("File:", Panel1));
-    cbObjectFile = new QComboBox(Panel1);
-    cbObjectFile->setObjectName("cbObjectFile");
-    cbObjectFile->setMinimumContentsLength(24);
-    layout->addWidget(cbObjectFile);
-    sbCloseFile = new QToolButton(Panel1);
-    sbCloseFile->setObjectName("sbCloseFile");
-    sbCloseFile->setText("Close");
-    layout->addWidget(sbCloseFile);
-    layout->addWidget(new QLabel("Step:", Panel1));
-    cbObjectStep = new QComboBox(Panel1);
-    cbObjectStep->setObjectName("cbObjectStep");
-    cbObjectStep->setMinimumContentsLength(24);
-    layout->addWidget(cbObjectStep);
-    sbCloseStep = new QToolButton(Panel1);
-    sbCloseStep->setObjectName("sbCloseStep");
-    sbCloseStep->setText("Close");
-    layout->addWidget(sbCloseStep);
-    connect(cbObjectFile, QOverload<int>::of(&QComboBox::activated), this, &TMainForm::cbObjectFileChange);
-    connect(sbCloseFile, &QToolButton::clicked, this, &TMainForm::sbCloseFileClick);
-    connect(sbCloseStep, &QToolButton::clicked, this, &TMainForm::sbCloseStepClick);
-    connect(cbObjectStep, QOverload<int>::of(&QComboBox::activated), this, &TMainForm::cbObjectStepClick);
-
-    auto* bands = new QToolBar("CoolBar", this);
-    addToolBar(bands);
-    bands->setObjectName("CoolBar");
-    bands->setMovable(false);
-    bands->addWidget(ToolPanel);
-    bands->addWidget(Panel1);
-
-    Panel2 = new QDockWidget(this);
-    Panel2->setObjectName("Panel2");
-    Panel2->setFeatures(QDockWidget::DockWidgetClosable | QDockWidget::DockWidgetMovable |
-                        QDockWidget::DockWidgetFloatable);
-    addDockWidget(Qt::RightDockWidgetArea, Panel2);
-    Panel2->hide();
-}
-
 void TMainForm::FormCreate()
 {
     ReadVersionInfo();
-    OpenDialog.FilterIndex = 4;
+    OpenDialog.FilterIndex = AllSupportedFilesIndex();
     setWindowTitle(QString::fromStdString("Morvane 1.0   build " + BuildNumber));
     EnableDocumentCommands(false);
     CurrentFile = nullptr;
@@ -487,8 +334,8 @@ void TMainForm::EnableDocumentCommands(bool on)
 {
     for (QToolButton* b : {SaveBtn, SetupSurfaceBtn, RectBtn})
         b->setEnabled(on);
-    for (const TViewCommand& c : ViewCommands)
-        (this->*c.Button)->setEnabled(on);
+    for (const TKindControls& kind : kindControls_)
+        kind.Button->setEnabled(on);
     Save->setEnabled(on);
     DataProc->setEnabled(on);
     DataProc->menuAction()->setEnabled(on);
@@ -504,220 +351,6 @@ void TMainForm::EnableDocumentCommands(bool on)
 
 // ---------------------------------------------------------------------------------
 // Documents
-
-std::vector<TObjectFile*> TMainForm::Files() const
-{
-    std::vector<TObjectFile*> files;
-    for (int i = 0; i < cbObjectFile->count(); ++i)
-        files.push_back(FileOf(cbObjectFile, i));
-    return files;
-}
-
-TObjectSPM* TMainForm::CurrentStep() const { return CurrentFile ? CurrentFile->CurrentStep : nullptr; }
-
-void TMainForm::SetCurrentFile(TObjectFile* file)
-{
-    CurrentFile = file;
-    for (int i = 0; i < cbObjectFile->count(); ++i)
-        if (FileOf(cbObjectFile, i) == file)
-            cbObjectFile->setCurrentIndex(i);
-}
-
-void TMainForm::FillStepChooser(TObjectFile* file, const std::vector<std::string>& texts, int selected)
-{
-    filling_ = true;
-    cbObjectStep->clear();
-    for (const auto& t : texts)
-        cbObjectStep->addItem(QString::fromUtf8(platform::Cp1251ToUtf8(t).c_str()));
-    cbObjectStep->setCurrentIndex(selected);
-    filling_ = false;
-    stepChooserFile_ = file;
-}
-
-void TMainForm::AppendStepChooser(const std::string& text)
-{
-    cbObjectStep->addItem(QString::fromUtf8(platform::Cp1251ToUtf8(text).c_str()));
-}
-
-void TMainForm::ClearStepChooser() { cbObjectStep->clear(); }
-
-int TMainForm::StepChooserIndex() const { return cbObjectStep->currentIndex(); }
-
-void TMainForm::cbObjectStepClick()
-{
-    if (stepChooserFile_ && !filling_)
-        stepChooserFile_->StepComboClick();
-}
-
-TStepWindow* TMainForm::CreateChannelView(TObjectSPM* step, int channel)
-{
-    // The 2-D view (views/View2D.h) in a subwindow of the MDI area, shown and active.
-    return NewChannelView(step, channel, MdiArea);
-}
-
-const TStepWindowKind* TMainForm::StepWindowKind(int kind) const
-{
-    if (kind < 1 || kind >= int(std::size(ViewCommands)))
-        return nullptr;
-    return &ViewCommands[kind].Kind;
-}
-
-TStepWindow* TMainForm::CreateStepWindow(TObjectSPM* step, int kind)
-{
-    if (kind < 0 || kind >= int(std::size(ViewCommands)) || !ViewCommands[kind].Create)
-        return nullptr;
-    return ViewCommands[kind].Create(step, MdiArea);
-}
-
-TStepWindow* TMainForm::CreateCropTool(TObjectSPM* step) { return NewCropTool(step, this); }
-
-void TMainForm::BuildViewMenu(TObjectSPM* step, const std::vector<std::pair<std::string, int>>& items,
-                              int zoomIndex)
-{
-    PopupMenu2DBtn->clear();
-    for (const auto& [text, channel] : items) {
-        QAction* item = PopupMenu2DBtn->addAction(QString::fromUtf8(text.c_str()));
-        item->setData(channel);
-        connect(item, &QAction::triggered, this, [this, channel] {
-            if (viewMenuStep_)
-                viewMenuStep_->ChannelMenuClick(channel);
-        });
-    }
-    viewMenuStep_ = step;
-    ShowZoomIndex(zoomIndex);
-}
-
-void TMainForm::ShowZoomIndex(int zoomIndex)
-{
-    if (zoomIndex < 0 || zoomIndex > 3)
-        return;
-    QAction* items[] = {N100, N200, N400, N800};
-    items[zoomIndex]->setChecked(true);
-    cbZoom2D->setCurrentIndex(zoomIndex);
-}
-
-void TMainForm::ZoomItemClick()
-{
-    auto* item = qobject_cast<QAction*>(sender());
-    if (item && viewMenuStep_)
-        viewMenuStep_->ZoomClick(TObjectSPM::TZoomSender::MenuItem, item->data().toInt());
-}
-
-void TMainForm::AttachViewLayout(TObjectSPM* step)
-{
-    if (ViewLayoutForm)
-        ViewLayoutForm->AttachObject(step);
-}
-
-void TMainForm::Zoom3DChanged(TObjectSPM* step)
-{
-    if (ViewLayoutForm)
-        ViewLayoutForm->FollowZoom3D(step);
-}
-
-void TMainForm::StepDestroyed(TObjectSPM* step)
-{
-    if (ViewLayoutForm && ViewLayoutForm->AttachedStep() == step)
-        ViewLayoutForm->AttachObject(nullptr);
-    // Nothing of the main window may stay bound to a step that goes.
-    if (viewMenuStep_ == step) {
-        viewMenuStep_ = nullptr;
-        PopupMenu2DBtn->clear();
-    }
-}
-
-void TMainForm::PopUpViewMenu(const QPoint& globalPos)
-{
-    if (PopupMenu2DBtn)
-        PopupMenu2DBtn->popup(globalPos);
-}
-
-void TMainForm::HideViewLayoutDock()
-{
-    if (Panel2)
-        Panel2->hide();
-}
-
-void TMainForm::ViewLayoutGone()
-{
-    SetupSurfaceBtn->setDown(false);
-}
-
-void TMainForm::SetStatisticChecked(bool checked)
-{
-    StatisticBtn->setChecked(checked);
-    StatisticMenu->setChecked(checked);
-}
-
-void TMainForm::AddFileToList(TObjectFile* file)
-{
-    TObjectSPM* step = file->CurrentStep;
-    std::string text = FileNameOnly(file->Path);
-    if (step && step->Channel0) {
-        const std::string comment = step->Channel0->GetComment();
-        if (!comment.empty())
-            text += " - " + platform::Cp1251ToUtf8(comment);
-    }
-    cbObjectFile->addItem(QString::fromUtf8(text.c_str()), QVariant::fromValue(static_cast<void*>(file)));
-    cbObjectFile->setCurrentIndex(cbObjectFile->count() - 1);
-    if (step) {
-        step->ShowChannelView(NoChannel);
-        step->BuildViewMenu();
-    }
-}
-
-bool TMainForm::OpenWithFormat(int formatIndex, const std::string& path)
-{
-    auto file = std::make_unique<TObjectFile>(formatIndex, path);
-    if (file->Failed())
-        return false;  // its messages have been shown; nothing is added
-    TObjectFile* opened = file.release();
-    CurrentFile = opened;
-    AddFileToList(opened);
-    opened->CurrentStep->SurfaceData->Release();
-    EnableDocumentCommands(true);
-    return true;
-}
-
-int OpenDialogFormat(int filterIndex, const std::string& path)
-{
-    if (filterIndex == 4) {
-        const std::string ext = LowerExtension(path);
-        return (ext == ".spm" || ext == ".ppm") ? 1 : ext == ".afm" ? 2 : ext == ".bmp" ? 3 : 0;
-    }
-    return filterIndex >= 1 && filterIndex <= 3 ? filterIndex : 0;
-}
-
-void TMainForm::OpenSPMFile(const std::string& path)
-{
-    const int kind = ReadSPMKind(path);
-    if (kind >= 0)
-        OpenWithFormat(kind, path);
-}
-
-void TMainForm::OpenClick()
-{
-    OpenDialog.Title = "Open file ...";
-    if (!platform::FileDialogs().Run(OpenDialog))
-        return;
-    OpenAsFormat(OpenDialogFormat(OpenDialog.FilterIndex, OpenDialog.FileName), OpenDialog.FileName);
-}
-
-void TMainForm::OpenAsFormat(int format, const std::string& path)
-{
-    switch (format) {
-    case 1: OpenSPMFile(path); break;
-    case 2: OpenWithFormat(2, path); break;
-    case 3: ImportBitmap(path); break;
-    default: break;  // formats of description files open nothing
-    }
-}
-
-void TMainForm::OpenNamedFile(const std::string& path)
-{
-    const int format = OpenDialogFormat(4, path);
-    OpenAsFormat(format == 0 ? 1 : format, path);
-}
 
 void TMainForm::OpenFilesLater(const std::vector<std::string>& paths)
 {
@@ -744,39 +377,6 @@ void TMainForm::OpenPendingFiles()
         }
     }
     openingPending_ = false;
-}
-
-void TMainForm::ImportBitmap(const std::string& path)
-{
-    try {
-        TFImpBMP dialog(this);
-        platform::TBitmap picture;
-        if (!picture.LoadFromFile(path))
-            throw std::runtime_error("not a bitmap");
-        dialog.SetBitmap(&picture);
-        if (platform::ExecKeepingFocus(dialog) != QDialog::Accepted)
-            return;
-        const TRect32 selection = dialog.GetSelection();
-        if (selection.Right - selection.Left <= 0 || selection.Bottom - selection.Top <= 0) {
-            platform::ShowError("The selection has no width or no height: nothing to import");
-            return;
-        }
-        auto data = BitmapSurface(picture, selection, dialog.ScaleX, dialog.ScaleY, dialog.ScaleZ, path);
-        if (!data)
-            throw std::runtime_error("no surface");
-        TSurfaceData* surface = data.get();
-        auto file = std::make_unique<TObjectFile>(path);
-        auto step = std::make_unique<TObjectSPM>(file.get(), std::move(data));
-        step->FileName = path;
-        file->AppendStep("Load", std::move(step));
-        TObjectFile* added = file.release();
-        CurrentFile = added;
-        AddFileToList(added);
-        surface->Release();
-        EnableDocumentCommands(true);
-    } catch (const std::exception&) {
-        platform::ShowMessage("Error!", "Error", platform::MessageIcon::Error);
-    }
 }
 
 void TMainForm::OpenFileFromRegistry()
@@ -838,60 +438,6 @@ void TMainForm::StartFileOpenListener()
     listener_->Listen(QString::fromStdString(FileOpenRequestSocketName()));
 }
 
-void TMainForm::SaveClick()
-{
-    TObjectSPM* step = CurrentStep();
-    if (!step)
-        return;
-    std::vector<std::string> extensions;
-    SaveDialog.Filter = DialogFilter(TFileDialog::Save, &extensions);
-
-    // The active child window offers its own pictures and reports.
-    QMdiSubWindow* active = MdiArea->activeSubWindow();
-    const char* activeClass = active && active->widget() ? active->widget()->metaObject()->className() : "";
-    const TViewCommand* kind = nullptr;
-    for (const TViewCommand& c : ViewCommands)
-        if (std::strcmp(activeClass, c.WindowClass) == 0)
-            kind = &c;
-    if (kind && kind->SavesPicture) {
-        SaveDialog.Filter += "|Bitmap file (*.bmp)|*.bmp";
-        extensions.push_back(".bmp");
-        SaveDialog.FilterIndex = static_cast<int>(extensions.size());
-    }
-    if (kind && kind->SavesReport) {
-        SaveDialog.Filter += "|Text file (*.txt)|*.txt";
-        extensions.push_back(".txt");
-        SaveDialog.FilterIndex = static_cast<int>(extensions.size());
-    }
-    // The offered name is the file's own with the extension of the entry shown, so that
-    // accepting the defaults never writes a picture or a report into the scan itself.
-    const int count = static_cast<int>(extensions.size());
-    const int shown =
-        SaveDialog.FilterIndex >= 1 && SaveDialog.FilterIndex <= count ? SaveDialog.FilterIndex : 1;
-    SaveDialog.FileName =
-        WithExtension(FileNameOnly(CurrentFile->Path), extensions[std::size_t(shown - 1)]);
-    SaveDialog.FilterExtensions.clear();
-    for (const std::string& extension : extensions)
-        SaveDialog.FilterExtensions.push_back(platform::Cp1251ToUtf8(extension));
-    if (!platform::FileDialogs().Run(SaveDialog))
-        return;
-    std::string name = SaveDialog.FileName;
-    const int entry = std::clamp(SaveDialog.FilterIndex, 1, static_cast<int>(extensions.size()));
-    const std::string& extension = extensions[static_cast<std::size_t>(entry - 1)];
-    if (FileNameOnly(name).find('.') == std::string::npos)
-        name += extension;
-    if (extension == ".spm") {
-        step->SaveToFile(name, entry - 1 != 0);
-    } else if (extension == ".bmp" || extension == ".txt") {
-        if (auto* window = active ? dynamic_cast<TSavableWindow*>(active->widget()) : nullptr) {
-            if (extension == ".bmp")
-                window->SavePicture(name);
-            else
-                window->SaveReport(name);
-        }
-    }
-}
-
 void TMainForm::ADataLinkExecute()
 {
     TObjectSPM* step = CurrentStep();
@@ -912,16 +458,6 @@ void TMainForm::ADataLinkExecute()
         dialog.ShowFailures();
     }
     data->Release();
-}
-
-void TMainForm::RunLinkDataDialog(TObjectSPM* step)
-{
-    if (!step || !step->SurfaceData)
-        return;
-    // After a load the dialog's answer does not matter: Cancel keeps what was loaded.
-    TLinkDataForm dialog(this, step->SurfaceData.get());
-    platform::ExecModal(dialog);
-    dialog.ShowFailures();
 }
 
 void TMainForm::OptionsMenuClick()
@@ -947,68 +483,6 @@ void TMainForm::SetupSurfaceBtnClick()
         ViewLayoutForm->show();
 }
 
-void TMainForm::NormalizeItemClick()
-{
-    TObjectSPM* step = CurrentStep();
-    if (!step)
-        return;
-    const int channel = step->CurrentChannel();
-    TObjectSPM* added = CurrentFile->AddStep(
-        "Normalize " + FieldText(ChannelNames[channel], sizeof ChannelNames[channel]));
-    if (!added)
-        return;
-    if (TSPMData* ch = added->SurfaceData->Channel(channel)) {
-        ch->Normalize();
-        ch->ComputeStatistics();
-    }
-    added->ShowChannelView(channel);
-    added->SurfaceData->Release();
-}
-
-void TMainForm::ArithmeticItemClick()
-{
-    if (!CurrentStep())
-        return;
-    TArithmeticForm dialog(this);
-    platform::ExecModal(dialog);
-}
-
-void TMainForm::RectBtnClick()
-{
-    if (TObjectSPM* step = CurrentStep())
-        step->OpenCropTool();
-}
-
-void TMainForm::FlatteningItemClick()
-{
-    auto* item = qobject_cast<QAction*>(sender());
-    TObjectSPM* step = CurrentStep();
-    const int tag = item ? item->data().toInt() : -1;
-    if (!step || tag < 0 || tag > 5)
-        return;
-    const int channel = step->CurrentChannel();
-    if (!step->SurfaceData->Present.Contains(channel) || !step->SurfaceData->Channel(channel)) {
-        step->ShowChannelView(channel);  // says the channel is not loaded; no step is made
-        return;
-    }
-    TObjectFile* file = CurrentFile;
-    TObjectSPM* added = file->AddStep(FlattenStepNames[tag] +
-                                      FieldText(ChannelNames[channel], sizeof ChannelNames[channel]));
-    if (!added)
-        return;
-    TSPMData* data = added->SurfaceData->Channel(channel);
-    if (data && (data->*FlattenMethods[tag])()) {
-        added->UpdateAll();
-        added->ShowChannelView(channel);
-        added->SurfaceData->Release();
-        return;
-    }
-    // Cancelled: the step goes again, and the step chooser shows the file's steps at once.
-    file->DeleteStep(added);
-    if (TObjectSPM* current = file->CurrentStep)
-        current->BuildViewMenu();
-}
-
 void TMainForm::Tile1Click() { MdiArea->tileSubWindows(); }
 
 void TMainForm::Cascade1Click() { MdiArea->cascadeSubWindows(); }
@@ -1029,91 +503,6 @@ void TMainForm::About1Click()
     TAboutForm about(this);
     about.VersionLabel->setText(QString::fromStdString(FileVersion));
     platform::ExecKeepingFocus(about);
-}
-
-void TMainForm::cbObjectFileChange()
-{
-    if (cbObjectFile->count() == 0)
-        return;
-    int index = cbObjectFile->currentIndex();
-    if (index < 0 || index >= cbObjectFile->count())
-        index = 0;
-    TObjectFile* file = FileOf(cbObjectFile, index);
-    TObjectSPM* step = file->CurrentStep;
-    file->Activate(step);
-    if (!step)
-        return;
-    if (step->CurrentView)
-        step->CurrentView->Focus();
-    else
-        step->ShowChannelView(NoChannel);
-}
-
-void TMainForm::CloseFile(TObjectFile* file)
-{
-    for (int i = 0; i < cbObjectFile->count(); ++i)
-        if (FileOf(cbObjectFile, i) == file) {
-            cbObjectFile->removeItem(i);
-            break;
-        }
-    cbObjectStep->clear();
-    if (stepChooserFile_ == file)
-        stepChooserFile_ = nullptr;
-    if (CurrentFile == file)
-        CurrentFile = nullptr;
-    if (PlugInManager)
-        for (auto& entry : file->Steps)
-            PlugInManager->StepClosing(entry.Step.get());
-    delete file;
-    if (cbObjectFile->count() > 0) {
-        cbObjectFile->setCurrentIndex(0);
-        cbObjectFileChange();
-    } else {
-        CurrentFile = nullptr;
-        EnableDocumentCommands(false);
-        AttachViewLayout(nullptr);
-    }
-}
-
-void TMainForm::sbCloseFileClick()
-{
-    const int index = cbObjectFile->currentIndex();
-    if (index < 0)
-        return;
-    CloseFile(FileOf(cbObjectFile, index));
-}
-
-void TMainForm::sbCloseStepClick()
-{
-    if (!CurrentFile)
-        return;
-    if (CurrentFile->Steps.size() < 2) {
-        CloseFile(CurrentFile);
-        return;
-    }
-    const int index = cbObjectStep->currentIndex();
-    if (index < 0 || index >= static_cast<int>(CurrentFile->Steps.size()))
-        return;
-    CloseStep(CurrentFile->Steps[static_cast<std::size_t>(index)].Step.get());
-}
-
-void TMainForm::CloseStep(TObjectSPM* step)
-{
-    TObjectFile* file = step ? step->Owner : nullptr;
-    if (!file || file->IndexOf(step) < 0)
-        return;
-    if (file->Steps.size() < 2) {
-        CloseFile(file);
-        return;
-    }
-    if (file == CurrentFile)
-        cbObjectStep->removeItem(file->IndexOf(step));
-    if (PlugInManager)
-        PlugInManager->StepClosing(step);
-    file->DeleteStep(step);
-    // The menus and choosers follow the step that is current now.
-    if (TObjectSPM* current = CurrentStep())
-        current->BuildViewMenu();
 }
 
 void TMainForm::PlugInItemClick()

@@ -1,6 +1,9 @@
 #pragma once
 // The program's single main window: an MDI frame with the menus, tool bar and choosers
-// through which every document command starts.
+// through which every document command starts. Main.cpp builds the window and runs its own
+// commands; the step-window kinds' commands are ViewCommands, the file commands
+// FileCommands, the Process menu ProcessCommands, the "File:" and "Step:" choosers
+// StepChoosers, and the documents' and views' host operations MainHosts.cpp.
 
 #include <QMainWindow>
 #include <deque>
@@ -9,6 +12,7 @@
 #include <vector>
 
 #include "data/DocumentHost.h"
+#include "data/Fileformat.h"
 #include "platform/core/Dialogs.h"
 #include "views/SavableWindow.h"
 #include "views/ViewHost.h"
@@ -75,12 +79,6 @@ public:
     QAction* NormalizeItem;
     QAction* ArithmeticItem;
     QAction* CutMenu;
-    QAction* FlatteningXItem;
-    QAction* FlatteningYItem;
-    QAction* FlatteningPlaneItem;
-    QAction* FlatteningParabolaX;
-    QAction* FlatteningParabolaYItem;
-    QAction* FlatteningParaboloidItem;
     QAction* Tile1;
     QAction* Cascade1;
     QAction* ArrangeAll;
@@ -215,12 +213,19 @@ private:
     void CloseFile(TObjectFile* file);
     void ZoomItemClick();
     void ImportBitmap(const std::string& path);
-    //! Opens `path` as the open dialog's choice `format` (`OpenDialogFormat`) opens it.
-    void OpenAsFormat(int format, const std::string& path);
+    //! Opens `path` as the open dialog's choice (`OpenDialogChoice`) opens it.
+    void OpenAs(TOpenChoice choice, const std::string& path);
     void OpenPendingFiles();
     bool ApplicationEvents1Message(int message);
     void StartFileOpenListener();
 
+    //! A step-window kind's controls, by kind (made from `ViewCommands()`).
+    struct TKindControls {
+        QAction* Action = nullptr;
+        QAction* MenuItem = nullptr;
+        QToolButton* Button = nullptr;
+    };
+    std::vector<TKindControls> kindControls_;
     TObjectFile* stepChooserFile_ = nullptr;  //!< whose StepComboClick the step chooser calls
     TObjectSPM* viewMenuStep_ = nullptr;      //!< the step the view menu and zoom act on
     QActionGroup* zoomGroup_ = nullptr;
@@ -233,11 +238,6 @@ private:
 
 //! The single main window.
 extern TMainForm* MainForm;
-
-//! What the open dialog's choice opens: 1 an SPM file, 2 an MSS file, 3 a bitmap, 0
-//! nothing (a format of a description file, or an unknown extension under "All supported
-//! files", filter index 4, where the lower-cased extension decides).
-int OpenDialogFormat(int filterIndex, const std::string& path);
 
 //! The local socket over which other programs ask the running Morvane to open the file
 //! named in the registry stand-in (`OpenRequestSocketPath`, app/OpenRequest.h). A client

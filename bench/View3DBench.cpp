@@ -152,10 +152,12 @@ void ViewFrames(benchmark::State& state, int n)
 {
     Scene& scene = SceneOf(n);
     scene.ViewFrame();  // the mesh is built once, before the frames
-    const int builds = scene.view->MeshBuilds();
+    int rebuilds = 0;
+    TView3DForm::MeshBuildStarts = [&rebuilds] { ++rebuilds; };
     for (auto _ : state)
         scene.ViewFrame();
-    state.counters["rebuilds"] = scene.view->MeshBuilds() - builds;
+    TView3DForm::MeshBuildStarts = nullptr;
+    state.counters["rebuilds"] = rebuilds;
 }
 
 void BareFrames(benchmark::State& state, int n)

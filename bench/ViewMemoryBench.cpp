@@ -107,14 +107,17 @@ TMainForm& Main()
 //! Shows the current step's 3-D view and waits until it has drawn its surface.
 bool Show3D(TMainForm& main)
 {
+    int builds = 0;
+    TView3DForm::MeshBuildStarts = [&builds] { ++builds; };
     main.AView3D->trigger();
     auto* view = dynamic_cast<TView3DForm*>(main.CurrentStep()->View3D);
     QElapsedTimer clock;
     clock.start();
-    while (view && view->MeshBuilds() == 0 && clock.elapsed() < 60000)
+    while (view && builds == 0 && clock.elapsed() < 60000)
         QApplication::processEvents(QEventLoop::AllEvents, 50);
     Settle();
-    return view && view->MeshBuilds() > 0;
+    TView3DForm::MeshBuildStarts = nullptr;
+    return view && builds > 0;
 }
 
 void BM_FlatteningSteps(benchmark::State& state)
@@ -127,7 +130,7 @@ void BM_FlatteningSteps(benchmark::State& state)
         Settle();
         long long first = 0;
         for (int i = 0; i < Steps; ++i) {
-            main.FlatteningYItem->trigger();
+            main.findChild<QAction*>("FlatteningYItem")->trigger();
             Settle();
             if (i == 0)
                 first = benchsupport::ResidentBytes();

@@ -74,17 +74,31 @@ public:
     virtual void ShowScrollBars(bool visible) {}
 };
 
-//! The main window as the documents see it.
+//! What becomes of a kind's windows when the step's data change and when the step goes.
+enum class TStepWindowUse {
+    //! Draws again from the changed data (`Refresh` after `UpdateAll`, `ChannelChanged` after
+    //! `UpdateChannel`, before the profiles); detached and deleted after the step's data set.
+    Follows,
+    //! Opened anew each time: every one is kept in the step's `Profiles`, the slot holds the
+    //! latest; they take the changed data and are deleted before the step's views.
+    Profiles,
+    //! Closed when the step's data change (after the profiles took them); detached and
+    //! deleted after the step's data set.
+    ClosesOnChange,
+};
+
 //! A window kind of TObjectSPM::OpenWindow as the step keeps it: the step's slot that holds
-//! its open window, the caption's text before the file name, and whether the current
-//! channel's name follows that in brackets (" #" and the step number end it). The profile
-//! slot holds the latest of the profiles, which are opened anew each time.
+//! its open window, the caption's text before the file name, whether the current
+//! channel's name follows that in brackets (" #" and the step number end it), and what
+//! becomes of the window when the data change and when the step goes.
 struct TStepWindowKind {
     TStepWindow* TObjectSPM::*Slot;
     const char* Caption;
     bool NamesChannel;
+    TStepWindowUse Use;
 };
 
+//! The main window as the documents see it.
 class IDocumentHost {
 public:
     virtual ~IDocumentHost() = default;
@@ -101,12 +115,14 @@ public:
     virtual void RunLinkDataDialog(TObjectSPM* step) = 0;
     //! Creates the 2-D view of a channel of the step, null when views cannot be made.
     virtual TStepWindow* CreateChannelView(TObjectSPM* step, int channel) = 0;
-    //! What the step keeps of window kind `kind` of TObjectSPM::OpenWindow (1 and up): null
-    //! for a kind the host has no window of. The host's table of kinds is the one place a
-    //! kind is described.
+    //! What the step keeps of window kind `kind` of TObjectSPM::OpenWindow: null for a kind
+    //! the host has no window of. The kinds are numbered from 1 without gaps (the 2-D views,
+    //! below 1, the step keeps per channel): a step finds every slot it keeps by asking
+    //! from 1 on until the answer is null. The host's table of kinds is the one place a kind
+    //! is described.
     virtual const TStepWindowKind* StepWindowKind(int kind) const = 0;
-    //! Creates a window of another kind for the step (TObjectSPM::OpenWindow's kinds 1 to
-    //! 5), null while that kind of window does not exist.
+    //! Creates a window of kind `kind` for the step, null while that kind of window does not
+    //! exist.
     virtual TStepWindow* CreateStepWindow(TObjectSPM* step, int kind) = 0;
     //! Creates the crop tool of the step in mode 2 on its current view, null while the
     //! tool does not exist.

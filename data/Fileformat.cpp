@@ -1,5 +1,7 @@
 #include "Fileformat.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <new>
 
@@ -156,17 +158,62 @@ struct TBuiltInFormat {
     TLoadProc Load;
     const char *Filter, *Extension;
     std::uint8_t MultiMatrix;
-    bool Opened;
+    TOpenRoad Opened;  //!< how its open-dialog entry opens a file; None: no entry
     const char* SaveFilter;
 };
 const TBuiltInFormat BuiltInFormats[] = {
     {GetSPM0FileInfo, SaveSPM0File, LoadSPM0File, "SPM format (*.spm;*.ppm)|*.spm;*.ppm", ".spm", 0,
-     true, "SPM file (*.spm)|*.spm"},
-    {GetSPM1FileInfo, SaveSPM1File, LoadSPM1File, "SPM format 2001 (*.spm)|*.spm", ".spm", 1, false,
-     "SPM file 2001 (*.spm)|*.spm"},
-    {GetMSSFileInfo, SaveMSSFile, LoadMSSFile, "MSS format (*.afm)|*.afm", ".afm", 1, true, nullptr},
+     TOpenRoad::SpmKind, "SPM file (*.spm)|*.spm"},
+    {GetSPM1FileInfo, SaveSPM1File, LoadSPM1File, "SPM format 2001 (*.spm)|*.spm", ".spm", 1,
+     TOpenRoad::None, "SPM file 2001 (*.spm)|*.spm"},
+    {GetMSSFileInfo, SaveMSSFile, LoadMSSFile, "MSS format (*.afm)|*.afm", ".afm", 1, TOpenRoad::Slot,
+     nullptr},
 };
 static_assert(std::size(BuiltInFormats) == FirstPlugInFormat);
+
+// An entry of the open dialog before "All supported files".
+struct TOpenEntry {
+    const char *Filter, *Extension;
+    TOpenChoice Choice;
+};
+
+// The open dialog's entries before "All supported files", in order: the built-in formats
+// it offers, then the bitmap import (a bitmap is imported, not read through the table).
+std::vector<TOpenEntry> OpenEntries()
+{
+    std::vector<TOpenEntry> entries;
+    for (const TBuiltInFormat& f : BuiltInFormats)
+        if (f.Opened != TOpenRoad::None)
+            entries.push_back({f.Filter, f.Extension, {f.Opened, int(&f - BuiltInFormats)}});
+    entries.push_back({"BMP format (*.bmp)|*.bmp", ".bmp", {TOpenRoad::Bitmap, ImportedBitmapFormat}});
+    return entries;
+}
+
+// The extension of the file's name (after its last '/'), lower-cased with its dot; "" when
+// the name has none.
+std::string LowerExtension(const std::string& path)
+{
+    const auto slash = path.find_last_of('/');
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    const auto dot = name.rfind('.');
+    std::string ext = dot == std::string::npos ? std::string() : name.substr(dot);
+    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    return ext;
+}
+
+// Whether one of the entry's patterns ("*.spm;*.ppm") is "*" and the extension.
+bool PatternsHold(const char* filter, const std::string& extension)
+{
+    const std::string patterns = std::strchr(filter, '|') + 1;
+    std::size_t from = 0;
+    while (from <= patterns.size()) {
+        const std::size_t end = std::min(patterns.find(';', from), patterns.size());
+        if (patterns.compare(from, end - from, "*" + extension) == 0)
+            return true;
+        from = end + 1;
+    }
+    return false;
+}
 
 }  // namespace
 
@@ -188,18 +235,37 @@ std::string DialogFilter(TFileDialog dialog, std::vector<std::string>* extension
         if (extensions)
             extensions->push_back(extension);
     };
-    for (const TBuiltInFormat& f : BuiltInFormats)
-        if (const char* entry = dialog == TFileDialog::Save ? f.SaveFilter : f.Opened ? f.Filter : nullptr)
-            add(entry, f.Extension);
     if (dialog == TFileDialog::Open) {
-        add("BMP format (*.bmp)|*.bmp", ".bmp");  // a bitmap is imported, not read through the table
+        for (const TOpenEntry& entry : OpenEntries())
+            add(entry.Filter, entry.Extension);
         filter += "|All supported files|" + patterns;
+    } else {
+        for (const TBuiltInFormat& f : BuiltInFormats)
+            if (f.SaveFilter)
+                add(f.SaveFilter, f.Extension);
     }
     for (int slot = FirstPlugInFormat; slot < FileFormatCount; ++slot)
         add(platform::Cp1251ToUtf8(FileFormats[slot]->FilterText) + "|" +
                 platform::Cp1251ToUtf8(FileFormats[slot]->Extension),
             FileFormats[slot]->Extension);
     return filter;
+}
+
+int AllSupportedFilesIndex() { return int(OpenEntries().size()) + 1; }
+
+TOpenChoice OpenDialogChoice(int filterIndex, const std::string& path)
+{
+    const std::vector<TOpenEntry> entries = OpenEntries();
+    if (filterIndex == AllSupportedFilesIndex()) {
+        const std::string extension = LowerExtension(path);
+        for (const TOpenEntry& entry : entries)
+            if (!extension.empty() && PatternsHold(entry.Filter, extension))
+                return entry.Choice;
+        return {};
+    }
+    return filterIndex >= 1 && filterIndex < AllSupportedFilesIndex()
+               ? entries[std::size_t(filterIndex - 1)].Choice
+               : TOpenChoice{};
 }
 
 void ClearFileFormats()

@@ -132,6 +132,7 @@ public:
 constexpr int MaxFileFormats = 10;
 //! The first slot of the formats that description files add, after the built-in ones.
 constexpr int FirstPlugInFormat = 3;
+static_assert(ImportedBitmapFormat >= FirstPlugInFormat, "a bitmap's channel is not read again");
 extern std::array<std::unique_ptr<TFileFormat>, MaxFileFormats> FileFormats;
 extern int FileFormatCount;
 
@@ -144,6 +145,23 @@ void ClearFileFormats();
 //! entry's extension, as the table holds it, joins `extensions` when it is given.
 enum class TFileDialog { Open, Save };
 std::string DialogFilter(TFileDialog dialog, std::vector<std::string>* extensions = nullptr);
+
+//! How a choice of the open dialog opens a file.
+enum class TOpenRoad : std::uint8_t {
+    None,     //!< it opens nothing (a description file's format, an unknown extension)
+    SpmKind,  //!< an SPM file, SPM0 or SPM1 by its first word (`ReadSPMKind`)
+    Slot,     //!< through the format table's `Slot`
+    Bitmap,   //!< imported as a bitmap
+};
+struct TOpenChoice {
+    TOpenRoad Road = TOpenRoad::None;
+    int Slot = -1;  //!< the format table's slot (`Slot`); `ImportedBitmapFormat` (`Bitmap`)
+};
+//! The open dialog's 1-based entry "All supported files", which it shows first.
+int AllSupportedFilesIndex();
+//! What the open dialog's 1-based entry opens; under "All supported files" the entry whose
+//! patterns hold the lower-cased extension of the file's name decides.
+TOpenChoice OpenDialogChoice(int filterIndex, const std::string& path);
 
 //! The entry's info function; 0 without doing anything for a description-file entry.
 std::int32_t CallGetInfo(TFileFormat* format, const std::string& path, ChannelSet* available,

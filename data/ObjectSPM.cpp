@@ -156,6 +156,15 @@ void TObjectSPM::CopyFromSource(TObjectSPM& source, const TRect32* cut)
     InitRectangles();
 }
 
+template <class Body>
+void TObjectSPM::ForEachKindSlot(TStepWindowUse use, Body body)
+{
+    const IDocumentHost& host = DocumentHost();
+    for (int kind = 1; const TStepWindowKind* entry = host.StepWindowKind(kind); ++kind)
+        if (entry->Slot && entry->Use == use)
+            body(this->*entry->Slot);
+}
+
 TObjectSPM::~TObjectSPM()
 {
     DocumentHost().StepDestroyed(this);
@@ -167,18 +176,19 @@ TObjectSPM::~TObjectSPM()
     delete std::exchange(CropTool, nullptr);
     for (TStepWindow* profile : std::exchange(Profiles, {}))
         delete profile;
-    ActiveProfile = nullptr;
+    ForEachKindSlot(TStepWindowUse::Profiles, [](TStepWindow*& slot) { slot = nullptr; });
     for (TStepWindow*& view : Views)
         delete std::exchange(view, nullptr);
     CurrentView = nullptr;
     CropView = nullptr;
     SurfaceData.reset();
-    for (TStepWindow** slot : {&View3D, &AngleWindow, &InfoWindow, &HeightsWindow}) {
-        if (TStepWindow* w = std::exchange(*slot, nullptr)) {
-            w->Detach();
-            delete w;
-        }
-    }
+    for (TStepWindowUse use : {TStepWindowUse::Follows, TStepWindowUse::ClosesOnChange})
+        ForEachKindSlot(use, [](TStepWindow*& slot) {
+            if (TStepWindow* w = std::exchange(slot, nullptr)) {
+                w->Detach();
+                delete w;
+            }
+        });
 }
 
 // ---------------------------------------------------------------------------------
@@ -238,9 +248,10 @@ void TObjectSPM::RefreshProfiles()
 
 void TObjectSPM::CloseAnalysisWindows()
 {
-    for (TStepWindow** slot : {&AngleWindow, &InfoWindow, &HeightsWindow})
-        if (TStepWindow* w = std::exchange(*slot, nullptr))
+    ForEachKindSlot(TStepWindowUse::ClosesOnChange, [](TStepWindow*& slot) {
+        if (TStepWindow* w = std::exchange(slot, nullptr))
             w->CloseWindow();
+    });
 }
 
 void TObjectSPM::UpdateAll()
@@ -250,8 +261,10 @@ void TObjectSPM::UpdateAll()
     if (!SurfaceData || SurfaceData->SwappedOut)
         return;
     SurfaceData->ComputeStatistics(NoChannel);
-    if (View3D)
-        View3D->Refresh();
+    ForEachKindSlot(TStepWindowUse::Follows, [](TStepWindow* w) {
+        if (w)
+            w->Refresh();
+    });
     for (int c = 0; c < ChannelCount; ++c) {
         TSPMData* channel = SurfaceData->Present.Contains(c) ? SurfaceData->Channel(c) : nullptr;
         if (channel) {
@@ -280,9 +293,12 @@ void TObjectSPM::UpdateChannel(int channel)
                 Views[channel]->Refresh();
         }
     }
-    // The 3-D view too: it may show the channel, or hold the one the channel replaced.
-    if (View3D)
-        View3D->ChannelChanged(channel);
+    // The windows that follow the data too (the 3-D view may show the channel, or hold the
+    // one the channel replaced).
+    ForEachKindSlot(TStepWindowUse::Follows, [channel](TStepWindow* w) {
+        if (w)
+            w->ChannelChanged(channel);
+    });
     RefreshProfiles();
     CloseAnalysisWindows();
 }
@@ -468,7 +484,7 @@ void TObjectSPM::OpenWindow(int kind)
         return;
     const TStepWindowKind& entry = *kindOf;
     TStepWindow*& slot = this->*entry.Slot;
-    const bool profile = entry.Slot == &TObjectSPM::ActiveProfile;
+    const bool profile = entry.Use == TStepWindowUse::Profiles;
     if (profile) {
         EnsureCurrentView();
     } else if (slot) {

@@ -97,9 +97,9 @@ public:
     void ShowChannelView(int channel);
     //! A 2-D view tells its step that it closes.
     void ChannelViewClosed(TStepWindow* view);
-    //! Opens or focuses a window: below 1 a 2-D view, 1 the 3-D view, 2 a new profile on the
-    //! current view (channel 0's view when none), 3 heights, 4 angle analysis, 5 surface
-    //! information; above 5 nothing.
+    //! Opens or focuses a window: below 1 a 2-D view, else one of the host's kind `kind`
+    //! (`IDocumentHost::StepWindowKind`; a profile is opened anew each time, on the current
+    //! view, channel 0's view when none); a kind the host has not, nothing.
     void OpenWindow(int kind);
     //! Opens the crop tool, or focuses the one open in mode 2.
     void OpenCropTool();
@@ -126,7 +126,8 @@ public:
     std::string FileName;
     TViewSettings ViewSettings;
 
-    // Window slots; null while the window is closed.
+    // Window slots; null while the window is closed. The host's kinds of window name the
+    // slots they are kept in (`TStepWindowKind`), and the step treats each as its kind says.
     TStepWindow* CropTool = nullptr;
     std::uint8_t CropChannel = 0;
     TStepWindow* CurrentView = nullptr;
@@ -147,7 +148,11 @@ private:
     void RefreshChannelValues(TSPMData& channel);
     //! The current view, or a new caption-less view of channel 0 when there is none.
     void EnsureCurrentView();
+    //! Closes the windows of every kind that closes when the data change.
     void CloseAnalysisWindows();
+    //! Calls `body` with each slot of the host's kinds of the use, in kind order.
+    template <class Body>
+    void ForEachKindSlot(TStepWindowUse use, Body body);
     //! Every profile window of the step takes the changed data anew.
     void RefreshProfiles();
 };

@@ -43,11 +43,14 @@ static_assert(offsetof(TFileHeader, Reserved208) == 208);
 
 constexpr std::uint32_t MarkersPresentBit = 0x80000000u;
 
+//! The format index of a channel imported from a bitmap, past the built-in formats' slots.
+constexpr std::int32_t ImportedBitmapFormat = 3;
+
 //! Where one channel of a data set comes from.
 struct TLocateData {
     std::string Path;            //!< source file; empty for a channel the program created
     std::int8_t Channel = 0;     //!< slot in the source file
-    std::int32_t FormatIndex = 0;  //!< 0..2 format table slot, 3 imported bitmap
+    std::int32_t FormatIndex = 0;  //!< 0..2 format table slot, ImportedBitmapFormat
 };
 
 //! One entry of a data set's channel list: display name and source.

@@ -64,6 +64,8 @@ public:
     void TrackBarChange();
     void tbLevelChange();
 
+    bool SavesPicture() const override { return true; }
+    bool SavesReport() const override { return true; }
     void SavePicture(const std::string& path) override;
     void SaveReport(const std::string& path) override;
 

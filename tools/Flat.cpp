@@ -18,17 +18,6 @@
 
 using processing::TSurfaceModel;
 
-const TFlattenMethod FlattenMethods[6] = {
-    &TSPMData::FlattenLineX,     &TSPMData::FlattenLineY,      &TSPMData::FlattenPlane,
-    &TSPMData::FlattenParabolaX, &TSPMData::FlattenParabolaY, &TSPMData::FlattenParaboloid,
-};
-
-const char* const FlattenStepNames[6] = {
-    "Flattening line on X direction for ", "Flattening line on Y direction for ",
-    "Flattening plane for ",               "Flattening parabola on X for ",
-    "Flattening parabola on Y for ",       "Flattening paraboloid for ",
-};
-
 namespace {
 
 //! A factor in the boxes: fixed notation with two decimals after rounding to three
@@ -39,69 +28,56 @@ QString FactorText(long double value)
 }
 
 //! Fits a whole-channel model, lets the dialog confirm or change the factors and subtracts
-//! the background on OK; the matrix stays locked throughout.
-bool FlattenWithDialog(TSPMData& channel, TSurfaceModel model, const char* text)
+//! the background on OK.
+bool FlattenWithDialog(std::int32_t* values, int width, int height, const TFlatteningMethod& method)
 {
-    channel.Lock();
-    std::int32_t* values = channel.GetData();
-    if (!values) {
-        channel.Unlock();
-        return false;
-    }
-    const int width = channel.Header.Width, height = channel.Header.Height;
-    processing::TFactors f = processing::FitSurface(model, values, width, height);
+    processing::TFactors f = processing::FitSurface(method.Model, values, width, height);
     bool ok = false;
-    if (model == TSurfaceModel::Paraboloid) {
-        TFlatteningForm form(nullptr, f.A, f.B, f.C, f.D, f.E, f.F, text);
+    if (method.Factors == 6) {
+        TFlatteningForm form(nullptr, f.A, f.B, f.C, f.D, f.E, f.F, method.ModelText);
         ok = platform::ExecModal(form) == QDialog::Accepted;
     } else {
-        TFlatteningForm form(nullptr, f.A, f.B, f.C, text);
+        TFlatteningForm form(nullptr, f.A, f.B, f.C, method.ModelText);
         ok = platform::ExecModal(form) == QDialog::Accepted;
     }
     if (ok)
-        processing::SubtractQuadric(processing::QuadricOf(model, f), values, width, height);
-    channel.Unlock();
+        processing::SubtractQuadric(processing::QuadricOf(method.Model, f), values, width, height);
     return ok;
 }
 
-//! Runs a line fit on the locked matrix; true unless the matrix cannot be had.
-template <typename Flatten> bool FlattenLines(TSPMData& channel, const Flatten& flatten)
-{
-    channel.Lock();
-    std::int32_t* values = channel.GetData();
-    if (values)
-        flatten(values, int(channel.Header.Width), int(channel.Header.Height), 0u);
-    channel.Unlock();
-    return values != nullptr;
-}
+const TFlatteningMethod Methods[] = {
+    {"FlatteningXItem", "Line on &X-direction", "Flattening line on X direction for ",
+     processing::FlattenLinesX, {}, nullptr, 0},
+    {"FlatteningYItem", "Line on &Y-direction", "Flattening line on Y direction for ",
+     processing::FlattenLinesY, {}, nullptr, 0},
+    {"FlatteningPlaneItem", "&Plane", "Flattening plane for ", nullptr, TSurfaceModel::Plane,
+     "Z = Ax + By + C", 3},
+    {"FlatteningParabolaX", "Para&bola on X", "Flattening parabola on X for ", nullptr,
+     TSurfaceModel::ParabolaX, "Z = Axx + Bx + C", 3},
+    {"FlatteningParabolaYItem", "Parab&ola on Y", "Flattening parabola on Y for ", nullptr,
+     TSurfaceModel::ParabolaY, "Z = Ayy + By + C", 3},
+    {"FlatteningParaboloidItem", "Paraboloi&d", "Flattening paraboloid for ", nullptr,
+     TSurfaceModel::Paraboloid, "Z = Axx+Byy+Cx+Dy+Exy+F", 6},
+};
 
 }  // namespace
 
-// ---------------------------------------------------------------------------------
-// The members of the channel
+std::span<const TFlatteningMethod> FlatteningMethods() { return Methods; }
 
-bool TSPMData::FlattenLineX() { return FlattenLines(*this, processing::FlattenLinesX); }
-
-bool TSPMData::FlattenLineY() { return FlattenLines(*this, processing::FlattenLinesY); }
-
-bool TSPMData::FlattenPlane()
+bool Flatten(TSPMData& channel, const TFlatteningMethod& method)
 {
-    return FlattenWithDialog(*this, TSurfaceModel::Plane, "Z = Ax + By + C");
-}
-
-bool TSPMData::FlattenParabolaX()
-{
-    return FlattenWithDialog(*this, TSurfaceModel::ParabolaX, "Z = Axx + Bx + C");
-}
-
-bool TSPMData::FlattenParabolaY()
-{
-    return FlattenWithDialog(*this, TSurfaceModel::ParabolaY, "Z = Ayy + By + C");
-}
-
-bool TSPMData::FlattenParaboloid()
-{
-    return FlattenWithDialog(*this, TSurfaceModel::Paraboloid, "Z = Axx+Byy+Cx+Dy+Exy+F");
+    channel.Lock();
+    std::int32_t* values = channel.GetData();
+    const int width = channel.Header.Width, height = channel.Header.Height;
+    bool flattened = false;
+    if (values && method.Lines) {
+        method.Lines(values, width, height, 0u);
+        flattened = true;
+    } else if (values) {
+        flattened = FlattenWithDialog(values, width, height, method);
+    }
+    channel.Unlock();
+    return flattened;
 }
 
 // ---------------------------------------------------------------------------------

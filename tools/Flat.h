@@ -1,26 +1,43 @@
 #pragma once
-// Flattening: the six methods of the Flattening menu as members of the channel, and the
-// modal dialog "Flatten out" that shows the fitted factors of the whole-channel models and
-// lets the user change them before the background is subtracted.
+// Flattening: the table of the Flattening menu's methods, the flattening of a channel by one
+// of them, and the modal dialog "Flatten out" that shows the fitted factors of the
+// whole-channel models and lets the user change them before the background is subtracted.
 
 #include <QDialog>
+#include <cstdint>
+#include <span>
 #include <string>
+
+#include "processing/Flattening.h"
 
 class QLabel;
 class QLineEdit;
 class QPushButton;
 class TSPMData;
 
-//! A flattening member of the channel: true when it flattened, false when its dialog was
-//! cancelled.
-using TFlattenMethod = bool (TSPMData::*)();
+//! A method of the Flattening menu: its menu item (object name and text; the item's Tag is
+//! the row), the name of the step it makes (the channel's name follows) and its numerics:
+//! a fit of each line, or a whole-channel model whose factors the dialog shows under the
+//! model's text before the background is subtracted.
+struct TFlatteningMethod {
+    const char* Command;
+    const char* Text;
+    const char* StepName;
+    //! The line fit; null for a whole-channel model.
+    void (*Lines)(std::int32_t* values, int width, int height, unsigned threads);
+    processing::TSurfaceModel Model;
+    const char* ModelText;
+    int Factors;  //!< the factors the dialog shows: 3 (A to C) or 6 (A to F)
+};
 
-//! The members by the menu items' Tags 0 to 5: line on X, line on Y, plane, parabola on X,
-//! parabola on Y, paraboloid.
-extern const TFlattenMethod FlattenMethods[6];
+//! The methods in menu order: line on X, line on Y, plane, parabola on X, parabola on Y,
+//! paraboloid.
+std::span<const TFlatteningMethod> FlatteningMethods();
 
-//! The names of the steps the methods make, by Tag; the channel's name follows.
-extern const char* const FlattenStepNames[6];
+//! Flattens the channel by the method, its matrix locked for the whole run: a whole-channel
+//! model asks the dialog first. False when the dialog was cancelled or the matrix cannot
+//! be had.
+bool Flatten(TSPMData& channel, const TFlatteningMethod& method);
 
 class TFlatteningForm : public QDialog {
     Q_OBJECT

@@ -42,6 +42,8 @@ public:
     void Detach() override;
 
     // TSavableWindow.
+    bool SavesPicture() const override { return true; }
+    bool SavesReport() const override { return true; }
     void SavePicture(const std::string& path) override;
     void SaveReport(const std::string& path) override;
 

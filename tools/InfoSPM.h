@@ -40,6 +40,8 @@ public:
     bool FormKeyDown(int key, Qt::KeyboardModifiers modifiers) override;
     //! OK closes the window.
     void ButtonOKClick() { CloseWindow(); }
+    bool SavesPicture() const override { return false; }
+    bool SavesReport() const override { return true; }
     void SaveReport(const std::string& path) override;
 
     int ChannelIndex = 0;

@@ -80,6 +80,8 @@ public:
     void SetCaption(const std::string& caption) override;
 
     // TSavableWindow.
+    bool SavesPicture() const override { return true; }
+    bool SavesReport() const override { return true; }
     void SavePicture(const std::string& path) override;
     void SaveReport(const std::string& path) override;
 

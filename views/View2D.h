@@ -68,6 +68,8 @@ public:
     void SetZoom(int zoom) override;
 
     // TSavableWindow.
+    bool SavesPicture() const override { return true; }
+    bool SavesReport() const override { return false; }
     void SavePicture(const std::string& path) override { SaveImage(path); }
 
     // Drawing.

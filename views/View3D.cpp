@@ -699,7 +699,6 @@ const processing::TSurfaceMesh& TView3DForm::MeshFor(int type, int step)
     cache.Key = key.h;
     if (!HeightData)
         return cache.Mesh;
-    ++meshBuilds_;
     const bool sameSkin = SkinData == HeightData;
     HeightData->Lock();
     if (skinned && SkinData && !sameSkin)

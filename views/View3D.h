@@ -64,6 +64,8 @@ public:
     void SetCaption(const std::string& caption) override;
 
     // TSavableWindow.
+    bool SavesPicture() const override { return true; }
+    bool SavesReport() const override { return false; }
     void SavePicture(const std::string& path) override { SaveImage(path); }
 
     //! Writes the panel's picture as a BMP file; a failed write is reported.
@@ -96,8 +98,6 @@ public:
 
     //! The still surface's mesh (built on demand); for tests and benchmarks.
     const processing::TSurfaceMesh& Mesh();
-    //! How many times a mesh was built.
-    int MeshBuilds() const { return meshBuilds_; }
     //! The step, null once detached.
     TObjectSPM* Step() const { return step_; }
     QMdiSubWindow* Frame() const;
@@ -166,7 +166,6 @@ private:
     std::array<TMeshCache, 2> meshes_;  //!< the still and the moving mesh
     std::uint64_t heightsVersion_ = 1;  //!< renewed when the heights' values or object change
     std::uint64_t skinVersion_ = 1;     //!< the same for the skin
-    int meshBuilds_ = 0;
     TObjectSPM* step_ = nullptr;
     QMdiArea* area_ = nullptr;
     std::unique_ptr<TMdiChild> mdi_;  //!< the subwindow, once OpenGL was found

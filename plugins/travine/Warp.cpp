@@ -47,33 +47,19 @@ MORVANE_INLINE inline void MeanRow(const std::uint16_t* __restrict a, const std:
         to[x] = static_cast<std::uint16_t>((static_cast<unsigned>(a[x]) + b[x]) >> 1);
 }
 
-bool Runs(TWarp::TKernel kernel)
+// Whether the processor has AVX-512's byte and word instructions, which the blocks of 32
+// need beyond the AVX-512 level's own.
+bool HasAvx512Words()
 {
 #if MORVANE_TRAVINE_VECTORS
-    __builtin_cpu_init();
-    switch (kernel) {
-    case TWarp::TKernel::Avx512:
-        return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
-    case TWarp::TKernel::Avx2:
-        return __builtin_cpu_supports("avx2");
-    case TWarp::TKernel::Ssse3:
-        return __builtin_cpu_supports("ssse3");
-    default:
-        return true;
-    }
+    static const bool words = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx512bw") != 0;
+    }();
+    return words;
 #else
-    return kernel == TWarp::TKernel::Best || kernel == TWarp::TKernel::Scalar;
+    return false;
 #endif
-}
-
-// The kernel asked for, or the next one the processor runs.
-TWarp::TKernel Usable(TWarp::TKernel kernel)
-{
-    using K = TWarp::TKernel;
-    for (const K k : {K::Avx512, K::Avx2, K::Ssse3})
-        if ((kernel == K::Best || kernel <= k) && Runs(k))
-            return k;
-    return K::Scalar;
 }
 
 #if MORVANE_TRAVINE_VECTORS
@@ -341,7 +327,7 @@ void TWarp::GatherPoints(const std::uint16_t* from, std::uint16_t* to, std::size
         to[x] = first_[x] >= 0 ? Mean(from[first_[x]], from[second_[x]]) : std::uint16_t{0};
 }
 
-void TWarp::GatherRow(const std::uint16_t* from, std::uint16_t* to, TKernel kernel) const
+void TWarp::GatherRow(const std::uint16_t* from, std::uint16_t* to, TGather gather) const
 {
     const std::size_t w = static_cast<std::size_t>(mx_);
     std::size_t done = 0;
@@ -351,7 +337,7 @@ void TWarp::GatherRow(const std::uint16_t* from, std::uint16_t* to, TKernel kern
         done = windows.Blocks * block;
     };
 #if MORVANE_TRAVINE_VECTORS
-    if (kernel == TKernel::Avx512 && wide_.Blocks > 0) {
+    if (gather == TGather::Wide && wide_.Blocks > 0) {
         GatherAvx512(from, to, wide_.Base.data(), wideFirst_.data(), wideSecond_.data(),
                      widePresent_.data(), wide_.Blocks);
         // A block of 32 whose sources lie too far apart is taken as four blocks of eight,
@@ -369,17 +355,13 @@ void TWarp::GatherRow(const std::uint16_t* from, std::uint16_t* to, TKernel kern
                     GatherPoints(from, to, *left * kHalf, (*left + 1) * kHalf);
         }
         done = wide_.Blocks * kWide;
-    } else if ((kernel == TKernel::Avx2 || kernel == TKernel::Avx512) && narrow_.Blocks > 0) {
+    } else if (gather != TGather::Points && narrow_.Blocks > 0) {
         GatherAvx2(from, to, narrow_.Base.data(), firstLow_.data(), firstHigh_.data(),
                    secondLow_.data(), secondHigh_.data(), narrow_.Blocks);
         points(narrow_, kHalf);
-    } else if (kernel == TKernel::Ssse3 && narrow_.Blocks > 0) {
-        GatherSsse3(from, to, narrow_.Base.data(), firstLow_.data(), firstHigh_.data(),
-                    secondLow_.data(), secondHigh_.data(), 0, narrow_.Blocks);
-        points(narrow_, kHalf);
     }
 #else
-    (void)kernel;
+    (void)gather;
     (void)points;
 #endif
     GatherPoints(from, to, done, w);
@@ -387,24 +369,23 @@ void TWarp::GatherRow(const std::uint16_t* from, std::uint16_t* to, TKernel kern
         to[c.Column] = Mean(to[c.First], to[c.Second]);
 }
 
-bool TWarp::Supported(TKernel kernel)
-{
-    return Runs(kernel);
-}
-
 void TWarp::Apply(const std::uint16_t* source, std::uint16_t* target,
                   std::vector<std::uint8_t>* written, platform::IProgress& progress,
-                  unsigned threads, TKernel kernel) const
+                  unsigned threads) const
 {
     progress.SetRange(0, my_);
     const std::size_t w = static_cast<std::size_t>(mx_);
     const std::size_t h = static_cast<std::size_t>(my_);
-    kernel = Usable(kernel);
+    using platform::TKernelLevel;
+    const TKernelLevel level = platform::KernelLevel();
+    const TGather gather = level == TKernelLevel::Avx512 && HasAvx512Words() ? TGather::Wide
+                           : level >= TKernelLevel::Avx2                  ? TGather::Narrow
+                                                                          : TGather::Points;
     const std::size_t bands = w > 0 ? bandStarts_.size() : 0;
     platform::ParallelBands(bands, [&](std::size_t band) {
         const std::size_t end = band + 1 < bands ? bandStarts_[band + 1] : h;
         const auto make = [&](std::size_t y) {
-            GatherRow(source + static_cast<std::size_t>(rows_[y].First) * w, target + y * w, kernel);
+            GatherRow(source + static_cast<std::size_t>(rows_[y].First) * w, target + y * w, gather);
         };
         // A filled row may take the gathered row after it: that one is made first.
         std::size_t madeAhead = h;

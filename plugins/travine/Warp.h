@@ -20,12 +20,6 @@ namespace travine {
 
 class TWarp {
 public:
-    //! How the rows are computed: the best the processor has, or a given one (for tests).
-    enum class TKernel { Best, Avx512, Avx2, Ssse3, Scalar };
-    //! Whether the processor runs that way (Best and Scalar always); one it does not is
-    //! taken as the next it does.
-    static bool Supported(TKernel kernel);
-
     //! The tables of a warp of mx x my images under `exponents`; with `fill` its gaps are
     //! filled as FillGaps fills them. The models are taken on up to `threads` cores (0:
     //! every core).
@@ -37,10 +31,11 @@ public:
     //! The target (mx x my) from the source (mx x my), as WarpImage does, followed by
     //! FillGaps when the tables fill. `written`, when given, receives the mask those leave.
     //! Bands of rows run on up to `threads` cores (0: every core); the progress (range
-    //! 0..my) is set from the calling thread alone, to my - 1 at the end.
+    //! 0..my) is set from the calling thread alone, to my - 1 at the end. The rows are
+    //! computed with the instructions of the kernels' level (`platform::KernelLevel`).
     void Apply(const std::uint16_t* source, std::uint16_t* target,
                std::vector<std::uint8_t>* written, platform::IProgress& progress,
-               unsigned threads = 0, TKernel kernel = TKernel::Best) const;
+               unsigned threads = 0) const;
 
 private:
     // What a target row is made of.
@@ -76,7 +71,10 @@ private:
     void BuildBlocks();
     void BuildBands();
 
-    void GatherRow(const std::uint16_t* from, std::uint16_t* to, TKernel kernel) const;
+    //! How a row is gathered: in blocks of 32 (AVX-512 with its byte and word instructions),
+    //! in blocks of 8 (AVX2), or point by point.
+    enum class TGather { Wide, Narrow, Points };
+    void GatherRow(const std::uint16_t* from, std::uint16_t* to, TGather gather) const;
     void GatherPoints(const std::uint16_t* from, std::uint16_t* to, std::size_t begin,
                       std::size_t end) const;
 

@@ -60,7 +60,7 @@ TEST_F(MainWindowTest, StartsWithItsCaptionFiltersAndNoDocument)
     EXPECT_EQ(FileFormatCount, 3);
     EXPECT_EQ(main->Open->shortcut(), QKeySequence("Ctrl+O"));
     EXPECT_EQ(main->ADataLink->shortcut(), QKeySequence("F12"));
-    EXPECT_EQ(main->FlatteningParaboloidItem->text(), "Paraboloi&d");
+    EXPECT_EQ(main->findChild<QAction*>("FlatteningParaboloidItem")->text(), "Paraboloi&d");
     EXPECT_EQ(main->RectBtn->toolTip(), "Cut surface");
     EXPECT_EQ(main->StatisticBtn->toolTip(), "SPM info");
     EXPECT_TRUE(main->N100->isChecked());

@@ -98,7 +98,11 @@ public:
         return view;
     }
 
-    const TStepWindowKind* StepWindowKind(int kind) const override { return nullptr; }
+    //! The kinds from 1 on; the fake makes no window of them.
+    const TStepWindowKind* StepWindowKind(int kind) const override
+    {
+        return kind >= 1 && kind <= int(kinds.size()) ? &kinds[std::size_t(kind - 1)] : nullptr;
+    }
     TStepWindow* CreateStepWindow(TObjectSPM* step, int kind) override { return nullptr; }
     TStepWindow* CreateCropTool(TObjectSPM* step) override { return nullptr; }
     void AttachViewLayout(TObjectSPM* step) override {}
@@ -120,6 +124,14 @@ public:
     TObjectFile* chooserOwner = nullptr;
     std::vector<std::string> chooser;
     int chooserIndex = -1;
+    //! The slots a step keeps, as the main window's kinds name them.
+    std::vector<TStepWindowKind> kinds = {
+        {&TObjectSPM::View3D, "3d", false, TStepWindowUse::Follows},
+        {&TObjectSPM::ActiveProfile, "profile", false, TStepWindowUse::Profiles},
+        {&TObjectSPM::HeightsWindow, "heights", true, TStepWindowUse::ClosesOnChange},
+        {&TObjectSPM::AngleWindow, "angles", true, TStepWindowUse::ClosesOnChange},
+        {&TObjectSPM::InfoWindow, "info", false, TStepWindowUse::ClosesOnChange},
+    };
     int linkDialogs = 0;
     int dropChannel = -1;
     std::vector<FakeWindow*> created;

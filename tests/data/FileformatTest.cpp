@@ -106,6 +106,35 @@ TEST(FormatTable, DialogFiltersComeFromTheTable)
     ClearFileFormats();
 }
 
+// What each entry of the open dialog opens; under "All supported files" (shown first) the
+// file's extension, in any case, picks the entry whose patterns hold it.
+TEST(FormatTable, OpenDialogChoicesFollowItsEntries)
+{
+    RegisterBuiltInFormats();
+    FileFormats[3] = std::make_unique<TFileFormat>("a.so", "Other", 0, "*.oth");
+    FileFormatCount = 4;
+    EXPECT_EQ(AllSupportedFilesIndex(), 4);
+    struct Row { int index; const char* path; TOpenRoad road; int slot; };
+    const Row rows[] = {
+        {1, "/d/scan.afm", TOpenRoad::SpmKind, 0},  {2, "/d/scan.spm", TOpenRoad::Slot, 2},
+        {3, "/d/scan", TOpenRoad::Bitmap, ImportedBitmapFormat},
+        {4, "/d/a.SPM", TOpenRoad::SpmKind, 0},     {4, "/d/a.Ppm", TOpenRoad::SpmKind, 0},
+        {4, "/d/a.afm", TOpenRoad::Slot, 2},        {4, "/d/a.BMP", TOpenRoad::Bitmap, ImportedBitmapFormat},
+        {4, "/d/a.oth", TOpenRoad::None, -1},       {4, "/d.spm/a", TOpenRoad::None, -1},
+        {4, "/d/a.spm.txt", TOpenRoad::None, -1},   {4, "/d/spm", TOpenRoad::None, -1},
+        {5, "/d/a.oth", TOpenRoad::None, -1},       {0, "/d/a.spm", TOpenRoad::None, -1},
+        {-1, "/d/a.spm", TOpenRoad::None, -1},
+    };
+    for (const Row& r : rows) {
+        const TOpenChoice choice = OpenDialogChoice(r.index, r.path);
+        EXPECT_EQ(choice.Road, r.road) << r.index << " " << r.path;
+        if (r.road != TOpenRoad::None && r.road != TOpenRoad::SpmKind) {
+            EXPECT_EQ(choice.Slot, r.slot) << r.index << " " << r.path;
+        }
+    }
+    ClearFileFormats();
+}
+
 TEST(FormatTable, MessageTablesFollowTheStatus)
 {
     struct Row { std::int32_t status; const char* english; const char* second; };

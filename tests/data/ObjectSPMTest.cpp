@@ -484,6 +484,29 @@ TEST_F(Step, DestructionGoesInItsOrder)
     EXPECT_TRUE(temp.List().empty());  // nothing was swapped out on the way
 }
 
+TEST_F(Step, EachSlotIsTreatedAsTheHostsKindOfItSays)
+{
+    // The uses swapped between two slots: the step follows the host's entries.
+    host.kinds = {{&TObjectSPM::AngleWindow, "a", false, TStepWindowUse::Follows},
+                  {&TObjectSPM::View3D, "b", false, TStepWindowUse::ClosesOnChange}};
+    auto step = std::make_unique<TObjectSPM>(nullptr, 1, MakeFile(10, true));
+    auto* follows = new FakeWindow(step.get(), "follows", 0, true);
+    auto* closes = new FakeWindow(step.get(), "closes", 0, false);
+    step->AngleWindow = follows;
+    step->View3D = closes;
+    step->UpdateChannel(2);
+    EXPECT_EQ(follows->changed, std::vector<int>{2});
+    EXPECT_FALSE(follows->closed);
+    EXPECT_TRUE(closes->closed);
+    EXPECT_TRUE(closes->changed.empty());
+    EXPECT_EQ(step->View3D, nullptr);
+    delete closes;
+    step->SurfaceData->Release();
+    fakes::Log().clear();
+    step.reset();
+    EXPECT_EQ(fakes::Log(), (std::vector<std::string>{"detach follows", "delete follows after data"}));
+}
+
 TEST(ValueLimit, ShowsTheLimits)
 {
     platform::MessageRecorder messages;

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "app/AppFixture.h"
+#include "support/MeshBuilds.h"
 #include "views/View3D.h"
 #include "views/ViewLayout.h"
 #include "components/OpenGLPanel.h"
@@ -142,6 +143,7 @@ TEST_F(View3DScreenTest, EveryChangeShowsAtOnceWithoutAResize)
 
 TEST_F(View3DScreenTest, ValuesChangedInPlaceReachTheSurface)
 {
+    testsupport::TMeshBuildCount meshes;
     SKIP_WITHOUT_OPENGL();
     TView3DForm* view = OpenDome();
     ASSERT_TRUE(view);
@@ -171,10 +173,10 @@ TEST_F(View3DScreenTest, ValuesChangedInPlaceReachTheSurface)
     EXPECT_EQ(view->Mesh().Passes.at(0).Vertices.at(5), 40.0f);
 
     // A channel the view does not show builds nothing.
-    const int builds = view->MeshBuilds();
+    const int builds = meshes.Builds();
     step->UpdateChannel(5);
     gltest::Capture(*view->OpenGLPanel);
-    EXPECT_EQ(view->MeshBuilds(), builds);
+    EXPECT_EQ(meshes.Builds(), builds);
 }
 
 TEST_F(View3DScreenTest, AReplacedSkinIsTakenFromTheDataSetAgain)

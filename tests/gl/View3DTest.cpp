@@ -11,6 +11,7 @@
 #include <set>
 
 #include "app/AppFixture.h"
+#include "support/MeshBuilds.h"
 #include "views/View3D.h"
 #include "components/OpenGLPanel.h"
 #include "data/DataFixtures.h"
@@ -105,6 +106,7 @@ TEST_F(View3DGLTest, ADegenerateChannelDrawsNothingWrong)
 
 TEST_F(View3DGLTest, OpenTurnAndSaveThroughTheMainWindow)
 {
+    testsupport::TMeshBuildCount meshes;
     SKIP_WITHOUT_OPENGL();
     // A scan on disk, opened as a user opens it.
     {
@@ -125,7 +127,7 @@ TEST_F(View3DGLTest, OpenTurnAndSaveThroughTheMainWindow)
     const QImage before = gltest::Capture(*view->OpenGLPanel);
 
     // Turn it with the left button held.
-    const int builds = view->MeshBuilds();
+    const int builds = meshes.Builds();
     QWidget* target = view->OpenGLPanel;
     QTest::mousePress(target, Qt::LeftButton, Qt::NoModifier, QPoint(50, 50));
     for (int i = 1; i <= 4; ++i) {
@@ -140,7 +142,7 @@ TEST_F(View3DGLTest, OpenTurnAndSaveThroughTheMainWindow)
     EXPECT_EQ(view->RotZ, 20 + 28);
     EXPECT_EQ(view->RotX, -60 + 8);
     // The moving mesh once, the still one kept: no rebuild per frame.
-    EXPECT_LE(view->MeshBuilds(), builds + 1);
+    EXPECT_LE(meshes.Builds(), builds + 1);
     const QImage after = gltest::Capture(*view->OpenGLPanel);
     EXPECT_NE(before, after);
 

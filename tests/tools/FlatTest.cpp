@@ -24,6 +24,13 @@ using namespace toolsfixture;
 
 namespace {
 
+const TFlatteningMethod& Method(const char* command)
+{
+    const auto methods = FlatteningMethods();
+    return *std::find_if(methods.begin(), methods.end(),
+                         [&](const TFlatteningMethod& m) { return std::string(m.Command) == command; });
+}
+
 // A tilted channel: z = 30x − 20y + 7 (x, y from 1) plus a fixed ripple of ±1.
 std::int32_t Tilted(int r, int c)
 {
@@ -175,7 +182,7 @@ TEST(FlatteningForm, MembersSubtractWithTheConfirmedFactorsOrNothingOnCancel)
     const auto original = Values(*ch);
 
     modals.Then(As<TFlatteningForm>([](TFlatteningForm& d) { d.btCancel->click(); }));
-    EXPECT_FALSE(ch->FlattenPlane());
+    EXPECT_FALSE(Flatten(*ch, Method("FlatteningPlaneItem")));
     EXPECT_EQ(Values(*ch), original);
     EXPECT_EQ(ch->Block->LockCount(), 0);
 
@@ -186,7 +193,7 @@ TEST(FlatteningForm, MembersSubtractWithTheConfirmedFactorsOrNothingOnCancel)
         d.edFactorA->setText("0");  // keep the x slope
         d.btOK->click();
     }));
-    EXPECT_TRUE(ch->FlattenPlane());
+    EXPECT_TRUE(Flatten(*ch, Method("FlatteningPlaneItem")));
     EXPECT_NEAR(double(shownA), 30, 0.5);
     // What is left: z − B·y − C with the fitted B and C (−20 and about 7 + 30·3.5).
     const auto flat = Values(*ch);
@@ -201,7 +208,7 @@ TEST(FlatteningForm, MembersSubtractWithTheConfirmedFactorsOrNothingOnCancel)
     EXPECT_EQ(ch->Block->LockCount(), 0);
 
     auto lines = MakeChannel(0, w, h, Tilted);
-    EXPECT_TRUE(lines->FlattenLineX());
+    EXPECT_TRUE(Flatten(*lines, Method("FlatteningXItem")));
     for (int r = 0; r < h; ++r) {
         long double mean = 0;
         for (int c = 0; c < w; ++c)
@@ -216,7 +223,7 @@ TEST(FlatteningForm, MembersSubtractWithTheConfirmedFactorsOrNothingOnCancel)
         six = !d.edFactorF->isHidden() && d.lbFlatMethod->text() == "Z = Axx+Byy+Cx+Dy+Exy+F";
         d.btOK->click();
     }));
-    EXPECT_TRUE(curved->FlattenParaboloid());
+    EXPECT_TRUE(Flatten(*curved, Method("FlatteningParaboloidItem")));
     EXPECT_TRUE(six);
     EXPECT_EQ(Values(*curved), std::vector<std::int32_t>(std::size_t(w * h), 0));
     EXPECT_TRUE(messages.Texts().empty());
@@ -235,7 +242,7 @@ TEST(FlatteningForm, ParabolaOnTwoColumnsShowsZerosAndChangesNothing)
                  d.edFactorC->text().toStdString()};
         d.btOK->click();
     }));
-    EXPECT_TRUE(ch->FlattenParabolaX());
+    EXPECT_TRUE(Flatten(*ch, Method("FlatteningParabolaX")));
     EXPECT_EQ(texts, (std::vector<std::string>{"0.00", "0.00", "0.00"}));
     EXPECT_EQ(Values(*ch), original);
 }
@@ -252,13 +259,13 @@ TEST_F(MainWindowTest, FlatteningFromTheMenuMakesAStepOrNoneOnCancel)
     TObjectFile* file = main->CurrentFile;
 
     modals.Then(As<TFlatteningForm>([](TFlatteningForm& d) { d.btCancel->click(); }));
-    main->FlatteningPlaneItem->trigger();
+    main->findChild<QAction*>("FlatteningPlaneItem")->trigger();
     EXPECT_EQ(Items(main->cbObjectStep), std::vector<std::string>{"1. Load"});
     ASSERT_EQ(file->Steps.size(), 1u);
     EXPECT_EQ(file->CurrentStep, file->Steps[0].Step.get());
 
     modals.Then(As<TFlatteningForm>([](TFlatteningForm& d) { d.btOK->click(); }));
-    main->FlatteningPlaneItem->trigger();
+    main->findChild<QAction*>("FlatteningPlaneItem")->trigger();
     EXPECT_EQ(Items(main->cbObjectStep),
               (std::vector<std::string>{"1. Load", "3. Flattening plane for Topography"}));
     TObjectSPM* step = file->CurrentStep;
@@ -276,7 +283,7 @@ TEST_F(MainWindowTest, FlatteningFromTheMenuMakesAStepOrNoneOnCancel)
     EXPECT_EQ(Values(*file->Steps[0].Step->SurfaceData->Channel(0)), Expected(6, 5, [](long double z, long double, long double) { return z; }));
 
     // The line on Y of the current view's channel at once, without a dialog.
-    main->FlatteningYItem->trigger();
+    main->findChild<QAction*>("FlatteningYItem")->trigger();
     EXPECT_EQ(Items(main->cbObjectStep).back(), "4. Flattening line on Y direction for Topography");
     EXPECT_TRUE(messages.Texts().empty());
 }

@@ -150,7 +150,7 @@ inline TObjectSPM* OpenDerivedStep(TMainForm& main, platform::FileDialogRecorder
     if (!main.CurrentFile)
         return nullptr;
     TObjectSPM* loaded = main.CurrentStep();
-    main.FlatteningYItem->trigger();
+    main.findChild<QAction*>("FlatteningYItem")->trigger();
     TObjectSPM* derived = main.CurrentStep();
     return derived != loaded ? derived : nullptr;
 }

@@ -16,6 +16,7 @@
 #include <functional>
 
 #include "app/AppFixture.h"
+#include "support/MeshBuilds.h"
 #include "views/View3D.h"
 #include "views/ViewLayout.h"
 #include "components/OpenGLPanel.h"
@@ -181,6 +182,7 @@ TEST_F(View3DTest, MouseTurnsAndZoomsHidingTheAxesOnlyWhileTurning)
 
 TEST_F(View3DTest, MeshIsBuiltOncePerDataTypeStepAndSkinColours)
 {
+    testsupport::TMeshBuildCount meshes;
     ScopedOpenGLCheck check(true);
     auto step = MakeStep(16, 12);
     step->OpenWindow(1);
@@ -188,31 +190,31 @@ TEST_F(View3DTest, MeshIsBuiltOncePerDataTypeStepAndSkinColours)
     ASSERT_TRUE(view);
     const std::int64_t vertices = view->Mesh().VertexCount();
     EXPECT_EQ(vertices, 11 * 15 * 2);  // the default polygon at step 1
-    const int builds = view->MeshBuilds();
+    const int builds = meshes.Builds();
     // Turning and zooming build nothing.
     view->FormMouseDown(Qt::LeftButton, 0, 0);
     view->FormMouseMove(Qt::LeftButton, 40, 40);
     view->FormMouseUp(Qt::LeftButton, 40, 40);
     view->Mesh();
-    EXPECT_EQ(view->MeshBuilds(), builds);
+    EXPECT_EQ(meshes.Builds(), builds);
     // A changed skin colour, a refresh and a new draw type each build it once more.
     TSPMData& skin = *step->SurfaceData->Channel(0);
     skin.PaletteTable->palPalEntry[0] = {1, 2, 3, 0};
     view->Mesh();
-    EXPECT_EQ(view->MeshBuilds(), builds + 1);
+    EXPECT_EQ(meshes.Builds(), builds + 1);
     view->Refresh();
     view->Mesh();
     view->Mesh();
-    EXPECT_EQ(view->MeshBuilds(), builds + 2);
+    EXPECT_EQ(meshes.Builds(), builds + 2);
     step->ViewSettings.LightOn = true;
     step->ViewSettings.Zoom3D = 2.5f;
     view->ApplySettings();
     view->Mesh();
-    EXPECT_EQ(view->MeshBuilds(), builds + 2);
+    EXPECT_EQ(meshes.Builds(), builds + 2);
     step->ViewSettings.TypeDrawState = 3;
     view->ApplySettings();
     EXPECT_EQ(view->Mesh().VertexCount(), 11 * 15 * 2 + 11 * 15 * 2);  // mesh and grid
-    EXPECT_EQ(view->MeshBuilds(), builds + 3);
+    EXPECT_EQ(meshes.Builds(), builds + 3);
 }
 
 TEST_F(View3DTest, ClosingReleasesTheDataSetAndTheStepsSlot)

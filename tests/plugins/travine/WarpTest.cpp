@@ -27,8 +27,8 @@ Result Plain(const std::vector<std::uint16_t>& source, int mx, int my, const TEx
     return r;
 }
 
-// The rows filled from the rows beside them are made at the kernel level, whichever way the
-// gathered rows are computed: the warp runs at every level.
+// The warp gathers its rows, and fills rows from the rows beside them, with the instructions
+// of the kernel level: it runs at every level.
 class WarpAtEachLevel : public testsupport::AtEveryKernelLevel {};
 MORVANE_AT_EVERY_KERNEL_LEVEL(WarpAtEachLevel);
 
@@ -43,8 +43,6 @@ TEST_P(WarpAtEachLevel, AgreesWithTheWarpAndTheFillingPointByPoint)
     std::mt19937 rng(5);
     std::uniform_real_distribution<float> usual(1.0f, 2.0f);
     std::uniform_real_distribution<float> wide(0.2f, 5.0f);
-    const TWarp::TKernel kernels[] = {TWarp::TKernel::Best, TWarp::TKernel::Avx512, TWarp::TKernel::Avx2,
-                                      TWarp::TKernel::Ssse3, TWarp::TKernel::Scalar};
     platform::NullProgress progress;
     for (int k = 0; k < 60; ++k) {
         const bool large = k % 4 == 3;
@@ -58,16 +56,13 @@ TEST_P(WarpAtEachLevel, AgreesWithTheWarpAndTheFillingPointByPoint)
         for (const bool fill : {false, true}) {
             const Result want = Plain(source, mx, my, e, fill);
             const TWarp warp(mx, my, e, fill);
-            for (const TWarp::TKernel kernel : kernels)
-                for (const unsigned threads : {1u, 0u}) {
-                    Result got{std::vector<std::uint16_t>(source.size(), 7), {}};
-                    warp.Apply(source.data(), got.Values.data(), &got.Written, progress, threads,
-                               kernel);
-                    ASSERT_EQ(got.Values, want.Values)
-                        << k << " " << mx << "x" << my << " fill " << fill << " kernel "
-                        << int(kernel) << " threads " << threads;
-                    ASSERT_EQ(got.Written, want.Written) << k;
-                }
+            for (const unsigned threads : {1u, 0u}) {
+                Result got{std::vector<std::uint16_t>(source.size(), 7), {}};
+                warp.Apply(source.data(), got.Values.data(), &got.Written, progress, threads);
+                ASSERT_EQ(got.Values, want.Values)
+                    << k << " " << mx << "x" << my << " fill " << fill << " threads " << threads;
+                ASSERT_EQ(got.Written, want.Written) << k;
+            }
         }
     }
 }
