@@ -353,7 +353,9 @@ std::int64_t TView2DForm::PictureBytes(int zoom) const
 {
     const int w = ChannelData ? ChannelData->Header.Width : 0;
     const int h = ChannelData ? ChannelData->Header.Height : 0;
-    // Two pictures of the client area in 32-bit pixels: the view's and the control's canvas.
+    // Two pictures of the client area in 32-bit pixels: the view's new one and the one it
+    // replaces, which a resize holds for a moment (the control shows the view's picture
+    // itself and makes a canvas of its own only where something draws over it).
     const std::int64_t client = (ZoomedSize(w, zoom) + 120) * (ZoomedSize(h, zoom) + 60);
     return ZoomMemoryBytes(w, h, zoom) + 2 * 4 * client;
 }
