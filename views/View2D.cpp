@@ -2,6 +2,7 @@
 
 #include <QCloseEvent>
 #include <QContextMenuEvent>
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -30,6 +31,7 @@
 #include "platform/gui/Clipboard.h"
 #include "platform/gui/Colors.h"
 #include "platform/gui/DrawUtils.h"
+#include "platform/gui/Text1251.h"
 
 // =====================================================================================
 // Channel copy
@@ -838,8 +840,14 @@ int TView2DForm::ZScaleOverflow()
             if (!item.IsText || item.X1 < kBarRight)
                 continue;
             SetAxisFont(c, item);
-            overflow =
-                std::max(overflow, item.X1 - kBarRight + c->TextWidth(item.Text) - kDesignRoom);
+            // A text reaches as far as its advance or its ink, whichever is further (some
+            // fonts' digits end on the advance, or past it), and keeps one column clear of
+            // the picture's edge.
+            const QFontMetrics metrics(c->QtFont());
+            const int reach =
+                std::max(c->TextWidth(item.Text),
+                         metrics.boundingRect(platform::FromCp1251(item.Text)).right() + 1);
+            overflow = std::max(overflow, item.X1 - kBarRight + reach + 1 - kDesignRoom);
         }
     }
     c->Font.Style = 0;

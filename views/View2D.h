@@ -185,7 +185,7 @@ private:
     //! by zLabelOverflow_.
     void FitClientSize();
     //! The pixels by which the Z scale's widest label (or its caption) reaches past the
-    //! room the design leaves right of the bar; 0 when every one fits.
+    //! room the design leaves right of the bar, with a column to spare; 0 when every one fits.
     int ZScaleOverflow();
     //! What the axes of `shown` are laid out from, at the given right and bottom of the image
     //! and right of the bar.
