@@ -6,6 +6,7 @@
 #include <QFontMetricsF>
 #include <QGraphicsLayout>
 #include <QGraphicsPixmapItem>
+#include <QGraphicsScene>
 #include <QLegend>
 #include <QLegendMarker>
 #include <QLineSeries>
@@ -20,6 +21,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdio>
+#include <optional>
 
 #include "platform/core/Files.h"
 
@@ -72,7 +74,110 @@ QStringList LabelTexts(const QValueAxis& axis)
     return texts;
 }
 
+//! What a chart panel's chart is given at its creation that its size depends on.
+void SetUpChart(QChart* c)
+{
+    c->setAnimationOptions(QChart::NoAnimation);
+    c->setBackgroundRoundness(0);
+    // The chart's colour fills the whole panel.
+    c->layout()->setContentsMargins(0, 0, 0, 0);
+    c->setDropShadowEnabled(false);
+    c->legend()->setAlignment(Qt::AlignRight);
+}
+
+constexpr TAxisKind AxisKinds[] = {TAxisKind::Left, TAxisKind::Right, TAxisKind::Bottom,
+                                   TAxisKind::Top};
+
 } // namespace
+
+// ---------------------------------------------------------------------------------------
+// TChart::TMeasure
+
+// A chart never shown, in a scene of its own, laid out from a key alone: the chart library's
+// least size and the whole size that the chart shown will have once its pending changes are
+// drawn, measured without touching it. The sizes of the last key are kept.
+class TChart::TMeasure {
+public:
+    TMeasure()
+    {
+        scene_.addItem(chart_);
+        SetUpChart(chart_);
+        for (TAxisKind kind : AxisKinds) {
+            auto* axis = new QValueAxis;
+            chart_->addAxis(axis, Alignment(kind));
+            axes_[static_cast<std::size_t>(kind)] = axis;
+        }
+    }
+
+    //! The chart library's own least size of the chart.
+    QSize Least(const TLeastKey& key)
+    {
+        Take(key);
+        if (!least_)
+            least_ = chart_->effectiveSizeHint(Qt::MinimumSize).toSize();
+        return *least_;
+    }
+
+    //! The least size at which every title, value label and legend entry is drawn whole.
+    QSize Whole(const TLeastKey& key)
+    {
+        Take(key);
+        if (!whole_)
+            whole_ = MeasureWhole();
+        return *whole_;
+    }
+
+private:
+    void Take(const TLeastKey& key)
+    {
+        if (key_ == key)
+            return;
+        key_ = key;
+        least_.reset();
+        whole_.reset();
+        for (std::size_t i = 0; i < axes_.size(); ++i) {
+            QValueAxis* axis = axes_[i];
+            const TLeastKey::TAxis& k = key.Axes[i];
+            axis->setVisible(k.Visible);
+            axis->setRange(k.Minimum, k.Maximum);
+            axis->setTickCount(k.Ticks);
+            axis->setLabelsVisible(k.Labelled);
+            axis->setLabelFormat(k.Format);
+            axis->setLabelsFont(k.Labels);
+            axis->setTitleFont(k.Titles);
+            axis->setTitleText(k.Title);
+            axis->setTitleVisible(!k.Title.isEmpty());
+        }
+        chart_->setTitle(key.Title);
+        chart_->setTitleFont(key.TitleFont);
+        chart_->setMargins(key.Margins);
+        chart_->legend()->setVisible(key.LegendVisible);
+        chart_->legend()->setFont(key.LegendFont);
+        // One series for each entry of the legend.
+        while (series_.size() < static_cast<std::size_t>(key.Legend.size())) {
+            series_.push_back(new QLineSeries);
+            chart_->addSeries(series_.back());
+        }
+        while (series_.size() > static_cast<std::size_t>(key.Legend.size())) {
+            chart_->removeSeries(series_.back());
+            delete series_.back();
+            series_.pop_back();
+        }
+        for (std::size_t i = 0; i < series_.size(); ++i)
+            series_[i]->setName(key.Legend[static_cast<qsizetype>(i)]);
+        chart_->layout()->invalidate();
+    }
+
+    QSize MeasureWhole();
+
+    QGraphicsScene scene_;
+    QChart* chart_ = new QChart; // owned by the scene
+    std::array<QValueAxis*, 4> axes_{};
+    std::vector<QLineSeries*> series_;
+    std::optional<TLeastKey> key_;
+    std::optional<QSize> least_;
+    std::optional<QSize> whole_;
+};
 
 // ---------------------------------------------------------------------------------------
 // TChartAxis
@@ -227,16 +332,11 @@ TChart::TChart(QWidget* parent) : QChartView(new QChart, parent)
     setMouseTracking(true);
     viewport()->setMouseTracking(true);
     QChart* c = chart();
-    c->setAnimationOptions(QChart::NoAnimation);
-    c->setBackgroundRoundness(0);
-    // The chart's colour fills the whole panel.
-    c->layout()->setContentsMargins(0, 0, 0, 0);
-    c->setDropShadowEnabled(false);
+    SetUpChart(c);
     c->setBackgroundBrush(color_);
     c->setPlotAreaBackgroundBrush(backColor_);
     c->setPlotAreaBackgroundVisible(true);
-    c->legend()->setAlignment(Qt::AlignRight);
-    for (TAxisKind kind : {TAxisKind::Left, TAxisKind::Right, TAxisKind::Bottom, TAxisKind::Top}) {
+    for (TAxisKind kind : AxisKinds) {
         auto& axis = axes_[static_cast<std::size_t>(kind)];
         axis.reset(new TChartAxis(*this, kind));
         c->addAxis(axis->axis_, Alignment(kind));
@@ -315,8 +415,6 @@ void TChart::SetBackImage(const QImage& image)
 
 void TChart::PlotAreaChanged(const QRectF& area)
 {
-    if (measuring_)
-        return;
     keptValid_ = false;
     chart()->setPlotAreaBackgroundBrush(backColor_);
     for (auto& entry : series_)
@@ -346,6 +444,11 @@ void TChart::PlotAreaChanged(const QRectF& area)
 void TChart::Changed()
 {
     dirty_ = true;
+    // The least size may change with it: a layout that was told it asks again.
+    if (leastTold_) {
+        leastTold_ = false;
+        updateGeometry();
+    }
     if (refreshQueued_)
         return;
     refreshQueued_ = true;
@@ -545,17 +648,63 @@ void TChart::paintEvent(QPaintEvent* event)
 
 QSize TChart::minimumSizeHint() const
 {
-    // Pending changes of the series and axes first: they decide which axes take room.
-    const_cast<TChart*>(this)->Refresh();
-    return chart()
-        ->effectiveSizeHint(Qt::MinimumSize)
-        .toSize()
-        .expandedTo(QChartView::minimumSizeHint())
-        .expandedTo(whole_);
+    leastTold_ = true;
+    const TLeastKey key = LeastKey();
+    TMeasure& measure = Measure();
+    QSize least = measure.Least(key).expandedTo(QChartView::minimumSizeHint());
+    if (keepWhole_)
+        least = least.expandedTo(measure.Whole(key).grownBy(contentsMargins()));
+    return least;
+}
+
+TChart::TMeasure& TChart::Measure() const
+{
+    if (!measure_)
+        measure_ = std::make_unique<TMeasure>();
+    return *measure_;
+}
+
+TChart::TLeastKey TChart::LeastKey() const
+{
+    TLeastKey key;
+    for (std::size_t i = 0; i < axes_.size(); ++i) {
+        const TChartAxis& axis = *axes_[i];
+        const QValueAxis& drawn = *axis.axis_;
+        // The range as it will be drawn: automatic ranges follow the series; an axis of no
+        // length is drawn one unit long.
+        auto [minimum, maximum] = axis.Automatic() ? AutomaticRange(axis.Kind())
+                                                   : std::pair(drawn.min(), drawn.max());
+        if (!(maximum > minimum))
+            maximum = minimum + 1;
+        key.Axes[i] = {axis.Visible() && AxisInUse(axis.Kind()),
+                       minimum,
+                       maximum,
+                       drawn.tickCount(),
+                       drawn.labelsVisible(),
+                       drawn.isTitleVisible() ? drawn.titleText() : QString(),
+                       drawn.labelFormat(),
+                       drawn.labelsFont(),
+                       drawn.titleFont()};
+    }
+    const QChart* c = chart();
+    key.Title = c->title();
+    key.TitleFont = c->titleFont();
+    key.Margins = c->margins();
+    key.LegendVisible = c->legend()->isVisible();
+    key.LegendFont = c->legend()->font();
+    // The legend lists the series that ask for it; an overlay, drawn by the view, never.
+    if (key.LegendVisible)
+        for (const auto& entry : series_)
+            if (!entry->Model.Overlay() && entry->Model.ShowInLegend())
+                key.Legend << entry->Model.Title();
+    return key;
 }
 
 void TChart::resizeEvent(QResizeEvent* event)
 {
+    // Pending changes are drawn first: here the view takes its chart's least size as its own,
+    // and that size follows the axes in use and their ranges.
+    Refresh();
     keptValid_ = false;
     QChartView::resizeEvent(event);
     // The chart was laid out at its new size before the view took the new scene area, so
@@ -569,19 +718,10 @@ void TChart::resizeEvent(QResizeEvent* event)
         setMinimumSize(minimumSize().expandedTo(whole_));
 }
 
-QSize TChart::WholeSize()
+QSize TChart::TMeasure::MeasureWhole()
 {
-    Refresh();
-    QChart* c = chart();
+    QChart* c = chart_;
     QGraphicsLayout* layout = c->layout();
-    // The scene grows with the chart laid out large, and the view follows it: both are
-    // put back as they were.
-    const QSizeF kept = c->size();
-    const QRectF plotArea = c->plotArea();
-    const QRectF sceneArea = scene()->sceneRect();
-    const int across = horizontalScrollBar()->value();
-    const int down = verticalScrollBar()->value();
-    measuring_ = true;
     const auto plotAt = [c, layout](const QSizeF& size) {
         c->resize(size);
         layout->activate();
@@ -599,10 +739,11 @@ QSize TChart::WholeSize()
     // its length, a vertical one of its height) with a little room between them.
     double width = 0;
     double height = 0;
-    for (const auto& axis : axes_) {
-        const QValueAxis& drawn = *axis->axis_;
+    for (TAxisKind kind : AxisKinds) {
+        const QValueAxis& drawn = *axes_[static_cast<std::size_t>(kind)];
         if (!drawn.isVisible())
             continue;
+        const bool horizontal = IsHorizontal(kind);
         const QFontMetricsF labels(drawn.labelsFont());
         const QFontMetricsF titles(drawn.titleFont());
         double need = 0;
@@ -614,10 +755,10 @@ QSize TChart::WholeSize()
             for (const QString& text : texts)
                 widest = std::max(widest, labels.horizontalAdvance(text));
             const double each =
-                axis->Horizontal() ? widest + 0.4 * labels.height() : 1.2 * labels.height();
+                horizontal ? widest + 0.4 * labels.height() : 1.2 * labels.height();
             need = std::max(need, texts.size() * each);
         }
-        double& along = axis->Horizontal() ? width : height;
+        double& along = horizontal ? width : height;
         along = std::max(along, need);
     }
     double chartWidth = 0;
@@ -661,23 +802,12 @@ QSize TChart::WholeSize()
     const int w = least(std::max(width + around.left() + around.right(), chartWidth), true,
                         large.height());
     const int h = least(std::max(height + around.top() + around.bottom(), chartHeight), false, w);
-    plotAt(kept);
-    scene()->setSceneRect(sceneArea);
-    horizontalScrollBar()->setValue(across);
-    verticalScrollBar()->setValue(down);
-    measuring_ = false;
-    // A layout that was still to come was made at the chart's own size on the way back: the
-    // background picture and the overlays follow it.
-    if (c->plotArea() != plotArea)
-        PlotAreaChanged(c->plotArea());
-    const QMargins frame = contentsMargins();
-    return QSize(w + frame.left() + frame.right(), h + frame.top() + frame.bottom());
+    return QSize(w, h);
 }
 
 void TChart::SetKeepsTextsWhole(bool keep)
 {
     keepWhole_ = keep;
-    wholeKey_.reset();
     if (!keep && !whole_.isEmpty()) {
         whole_ = QSize();
         setMinimumSize(0, 0);
@@ -690,23 +820,7 @@ void TChart::KeepWhole()
 {
     if (!keepWhole_)
         return;
-    TWholeKey key;
-    for (std::size_t i = 0; i < axes_.size(); ++i) {
-        const QValueAxis& a = *axes_[i]->axis_;
-        key.Axes[i] = {a.isVisible(), a.min(), a.max(), a.tickCount(),
-                       a.isTitleVisible() ? a.titleText() : QString(), a.labelFormat(),
-                       a.labelsFont(), a.titleFont()};
-    }
-    key.Title = chart()->title();
-    key.TitleFont = chart()->titleFont();
-    if (chart()->legend()->isVisible())
-        for (QLegendMarker* marker : chart()->legend()->markers())
-            if (marker->isVisible())
-                key.Legend << marker->label();
-    if (wholeKey_ == key)
-        return;
-    wholeKey_ = std::move(key);
-    const QSize whole = WholeSize();
+    const QSize whole = Measure().Whole(LeastKey()).grownBy(contentsMargins());
     if (whole == whole_)
         return;
     whole_ = whole;
@@ -727,23 +841,27 @@ void TChart::SyncAxes()
 {
     for (auto& axis : axes_) {
         axis->axis_->setVisible(axis->Visible() && AxisInUse(axis->Kind()));
-        if (axis->Automatic())
-            AutomaticRange(*axis);
+        if (axis->Automatic()) {
+            const auto [minimum, maximum] = AutomaticRange(axis->Kind());
+            axis->SetMinMax(minimum, maximum);
+            axis->automatic_ = true;
+        }
     }
 }
 
-void TChart::AutomaticRange(TChartAxis& axis)
+std::pair<double, double> TChart::AutomaticRange(TAxisKind kind) const
 {
+    const bool horizontal = IsHorizontal(kind);
     bool any = false;
     double minimum = 0;
     double maximum = 1;
     for (const auto& entry : series_) {
         const TChartSeries& s = entry->Model;
-        if (s.VerticalAxis() != axis.Kind() && s.HorizontalAxis() != axis.Kind())
+        if (s.VerticalAxis() != kind && s.HorizontalAxis() != kind)
             continue;
         double low = 0;
         double high = 0;
-        if (!(axis.Horizontal() ? s.XRange(low, high) : s.YRange(low, high)))
+        if (!(horizontal ? s.XRange(low, high) : s.YRange(low, high)))
             continue;
         minimum = any ? std::min(minimum, low) : low;
         maximum = any ? std::max(maximum, high) : high;
@@ -753,8 +871,7 @@ void TChart::AutomaticRange(TChartAxis& axis)
         minimum -= 1;
         maximum += 1;
     }
-    axis.SetMinMax(minimum, maximum);
-    axis.automatic_ = true;
+    return {minimum, maximum};
 }
 
 void TChart::Settle()

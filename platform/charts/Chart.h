@@ -8,7 +8,7 @@
 // drawn once the event loop runs again (or at once by Refresh()), so that adding many
 // points one by one costs one redraw. Every query that depends on the drawing (the plot
 // area, pixel and value conversions, automatic ranges, saving) brings the chart up to date
-// first.
+// first; the least size is measured from what will be drawn, without drawing it.
 //
 // The library links Qt only: each plug-in links it statically and exports none of it.
 
@@ -17,13 +17,14 @@
 #include <QFont>
 #include <QImage>
 #include <QLineF>
+#include <QMargins>
 #include <QPixmap>
 #include <QRegion>
 #include <QString>
 #include <QStringList>
 #include <array>
 #include <memory>
-#include <optional>
+#include <utility>
 #include <vector>
 
 #include "platform/charts/ChartSeries.h"
@@ -46,7 +47,7 @@ class TChart;
 class TChartAxis {
 public:
     TAxisKind Kind() const { return kind_; }
-    bool Horizontal() const { return kind_ == TAxisKind::Bottom || kind_ == TAxisKind::Top; }
+    bool Horizontal() const { return IsHorizontal(kind_); }
 
     //! The title written along the axis (empty at creation: none).
     QString Title() const;
@@ -150,18 +151,18 @@ public:
     //! Draws every pending change now: series points and styles, axes and their ranges.
     void Refresh();
 
-    //! The least size at which every title, value label and legend entry is drawn whole, at
-    //! the chart's fonts and with the axes' ranges as they are now.
-    QSize WholeSize();
     //! Whether the chart keeps its whole size as its least size (off at creation): it tells
     //! its layout whenever that size changes, so that no window shrinks the chart until its
     //! texts are cut.
     bool KeepsTextsWhole() const { return keepWhole_; }
     void SetKeepsTextsWhole(bool keep);
 
-    //! The chart's own least size, with its titles, axes and legend at their fonts: known
-    //! before the view is first shown (the view takes it as its least size only when it is
-    //! first resized), so that a layout or a form sized before then leaves it its room.
+    //! The chart's own least size, with its titles, axes and legend at their fonts, and for a
+    //! chart that keeps its texts whole at least its whole size: known at once after any
+    //! change, before the view is first shown (the view takes it as its least size only when
+    //! it is first resized), so that a layout or a form sized before then leaves it its room.
+    //! Measured from the series and axes as they will be drawn, on a chart of its own: asking
+    //! changes nothing of the chart shown and draws no pending change.
     QSize minimumSizeHint() const override;
 
 signals:
@@ -195,7 +196,8 @@ private:
     bool HasOverlays() const;
     void SyncAxes();
     bool AxisInUse(TAxisKind kind) const;
-    void AutomaticRange(TChartAxis& axis);
+    //! The range automatic scaling gives the axis from the series measured on it.
+    std::pair<double, double> AutomaticRange(TAxisKind kind) const;
     //! Brings the chart's layout up to date (the plot area follows its axes and size).
     void Settle();
     void PlotAreaChanged(const QRectF& area);
@@ -223,17 +225,15 @@ private:
     bool dirty_ = false;
     bool refreshQueued_ = false;
     bool refreshing_ = false;
-    // While the chart is laid out at a trial size to measure the room around its plot, its
-    // background picture and overlays stay as they are.
-    bool measuring_ = false;
-    // What the whole size depends on: the axes drawn, their ranges, titles and fonts, the
-    // chart's title and its legend's entries.
-    struct TWholeKey {
+    // What the chart's least sizes depend on: the axes drawn, their ranges as drawn, ticks,
+    // titles and fonts, the chart's title and margins, and its legend's entries and font.
+    struct TLeastKey {
         struct TAxis {
             bool Visible = false;
             double Minimum = 0;
             double Maximum = 0;
             int Ticks = 0;
+            bool Labelled = true;
             QString Title;
             QString Format;
             QFont Labels;
@@ -243,12 +243,23 @@ private:
         std::array<TAxis, 4> Axes;
         QString Title;
         QFont TitleFont;
+        QMargins Margins;
+        bool LegendVisible = false;
+        QFont LegendFont;
         QStringList Legend;
-        bool operator==(const TWholeKey&) const = default;
+        bool operator==(const TLeastKey&) const = default;
     };
+    //! The key of the chart as its pending changes will draw it (read from the series and
+    //! axes, not from what is drawn now).
+    TLeastKey LeastKey() const;
+    //! The chart on which the least sizes are measured.
+    class TMeasure;
+    TMeasure& Measure() const;
+    mutable std::unique_ptr<TMeasure> measure_;
+    // The least size was told since the last change: the next change makes it old.
+    mutable bool leastTold_ = false;
     bool keepWhole_ = false;
-    // What the whole size was last measured from, and that size.
-    std::optional<TWholeKey> wholeKey_;
+    // The whole size the view keeps as its least size.
     QSize whole_;
 };
 

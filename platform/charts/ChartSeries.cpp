@@ -77,14 +77,14 @@ void TChartSeries::SetSorted(bool sorted)
 
 void TChartSeries::SetVerticalAxis(TAxisKind axis)
 {
-    if (axis == TAxisKind::Left || axis == TAxisKind::Right)
+    if (!IsHorizontal(axis))
         vertical_ = axis;
     Changed();
 }
 
 void TChartSeries::SetHorizontalAxis(TAxisKind axis)
 {
-    if (axis == TAxisKind::Bottom || axis == TAxisKind::Top)
+    if (IsHorizontal(axis))
         horizontal_ = axis;
     Changed();
 }

@@ -17,6 +17,12 @@ enum class TSeriesKind { Line, FastLine };
 //! The four axes of a chart panel.
 enum class TAxisKind { Left, Right, Bottom, Top };
 
+//! The bottom and top axes run across, the left and right ones up.
+constexpr bool IsHorizontal(TAxisKind kind)
+{
+    return kind == TAxisKind::Bottom || kind == TAxisKind::Top;
+}
+
 //! One point of a series. An invalid Color means the series' own colour.
 struct TChartPoint {
     double X = 0;

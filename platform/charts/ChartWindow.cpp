@@ -50,12 +50,6 @@ QScrollArea* ScrollingArea(QWidget* content, QWidget* parent)
     return area;
 }
 
-void RefreshCharts(QWidget& window)
-{
-    for (TChart* chart : window.findChildren<TChart*>())
-        chart->Refresh();
-}
-
 QSize OpeningSize(const QWidget& window, QSize wanted, QSize room)
 {
     return wanted.expandedTo(window.sizeHint()).expandedTo(window.minimumSize()).boundedTo(room);

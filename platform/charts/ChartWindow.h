@@ -18,10 +18,6 @@ namespace charts {
 //! the content's least size and can itself be made small.
 QScrollArea* ScrollingArea(QWidget* content, QWidget* parent);
 
-//! Brings every chart of the window up to date, so that its layouts know the charts' least
-//! sizes before the window is sized.
-void RefreshCharts(QWidget& window);
-
 //! The size of a window that wants `wanted`: grown to what its layout asks for (so that
 //! every chart is whole where there is room), then bounded by `room`.
 QSize OpeningSize(const QWidget& window, QSize wanted, QSize room);

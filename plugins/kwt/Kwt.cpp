@@ -50,7 +50,6 @@ void Forget()
 // the screen (its charts then scroll).
 void Show(TFKWTAnalysis* window, QWidget* mainWindow)
 {
-    charts::RefreshCharts(*window);
     QMdiArea* workspace = mainWindow ? mainWindow->findChild<QMdiArea*>() : nullptr;
     if (workspace) {
         QMdiSubWindow* child = workspace->addSubWindow(window);

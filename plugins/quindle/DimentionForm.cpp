@@ -115,8 +115,6 @@ void TForm1::Build()
 
     Save.Filter = "Bitmap|*.bmp|Text file|*.txt";
     Save.FilterIndex = 2;
-    // The chart's whole size, known before the form's texts are fitted.
-    Graphic->Refresh();
 }
 
 void TForm1::ShowResult(const TPlot& plot, float d)

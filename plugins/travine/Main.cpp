@@ -365,7 +365,6 @@ void TFMain::FitSize()
 {
     // The designed size, grown until every chart is whole, within the screen's room; the
     // window keeps the size it opens at.
-    charts::RefreshCharts(*this);
     setFixedSize(charts::OpeningSize(*this, QSize(1024, 721), platform::LargestWindowSize(*this)));
 }
 

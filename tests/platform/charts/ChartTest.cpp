@@ -392,6 +392,66 @@ TEST(Chart, TellsItsLeastSizeBeforeItIsFirstShown)
     EXPECT_GT(before.height(), 100);
 }
 
+// The least size is told from the series and axes as they will be drawn, and asking draws
+// nothing: the points stay pending, the axes keep their ranges, the view its least size. Once
+// drawn, the chart library and the whole size agree with what was told.
+TEST(Chart, AskingItsLeastSizeChangesNothing)
+{
+    const struct {
+        const char* Name;
+        bool Whole, Legend, Right, Overlay;
+        double High;
+    } cases[] = {
+        {"plain", false, true, false, false, 1000},
+        {"whole", true, true, false, false, 1234567.5},
+        {"whole, right axis", true, true, true, false, -0.001},
+        {"whole, no legend, overlay", true, false, false, true, 7},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.Name);
+        TChart chart;
+        chart.SetKeepsTextsWhole(k.Whole);
+        chart.SetLegendVisible(k.Legend);
+        chart.SetTitle("coefficient correlations of X scan");
+        chart.LeftAxis().SetTitle("Frequency resonance (FR), kHz");
+        chart.RightAxis().SetTitle("Quality (Q)");
+        chart.BottomAxis().SetTitle("Distance, nm");
+        auto& left = chart.AddSeries(TSeriesKind::Line, "FR");
+        auto& right = chart.AddSeries(TSeriesKind::Line, "Q");
+        right.SetVerticalAxis(k.Right ? TAxisKind::Right : TAxisKind::Left);
+        right.SetOverlay(k.Overlay);
+        for (double x : {0.0, k.High}) {
+            left.AddXY(x, x);
+            right.AddXY(x, -x);
+        }
+        const auto drawnPoints = [&] {
+            int n = 0;
+            for (QAbstractSeries* s : chart.chart()->series())
+                n += static_cast<QXYSeries*>(s)->count();
+            return n;
+        };
+        const auto leftRange = [&] {
+            const auto* axis = static_cast<QValueAxis*>(chart.chart()->axes(Qt::Vertical).front());
+            return std::pair(axis->min(), axis->max());
+        };
+        const auto range = leftRange();
+        const QSize told = chart.minimumSizeHint();
+        EXPECT_EQ(drawnPoints(), 0);
+        EXPECT_EQ(leftRange(), range);
+        EXPECT_EQ(chart.minimumSize(), QSize(0, 0));
+
+        chart.Refresh();
+        EXPECT_GT(drawnPoints(), 0);
+        EXPECT_EQ(chart.minimumSizeHint(), told);
+        const QSize library = chart.chart()->effectiveSizeHint(Qt::MinimumSize).toSize();
+        EXPECT_EQ(told, library.expandedTo(chart.minimumSize()));
+        if (k.Whole)
+            EXPECT_TRUE(told.width() >= chart.minimumSize().width() &&
+                        told.height() >= chart.minimumSize().height() &&
+                        chart.minimumSize().width() > library.width());
+    }
+}
+
 // Also run at QT_SCALE_FACTOR=1.5 (platform_charts_tests_AtScale1.5): the saved picture shows
 // all of what the chart shows, in the chart's proportions.
 TEST(Chart, SavedPictureShowsTheWholeView)
