@@ -61,6 +61,13 @@ bool Whole(const QWidget* w)
 
 bool FixedSize(const QWidget* w) { return w->minimumSize() == w->maximumSize(); }
 
+//! A widget whose parent's layout places and sizes it.
+bool InLayout(QWidget* w)
+{
+    const QWidget* parent = w->isWindow() ? nullptr : w->parentWidget();
+    return parent && parent->layout() && parent->layout()->indexOf(w) >= 0;
+}
+
 //! Gives the widget the size, keeping a fixed size fixed.
 void Resize(QWidget* w, QSize size)
 {
@@ -328,8 +335,13 @@ void FitPlaced(QWidget* parent)
             grow = true;
         }
     }
-    if (grow)
+    if (grow) {
         Resize(parent, size);
+        // A parent that a layout sizes (a tab control's page) keeps the room as its least size,
+        // so that the layout gives it that much.
+        if (InLayout(parent) && !FixedSize(parent))
+            parent->setMinimumSize(parent->minimumSize().expandedTo(size));
+    }
     KeepSizes(parent, designedSize, designedLeast, designedLargest);
 }
 
