@@ -345,7 +345,11 @@ void TViewLayoutForm::AttachObject(TObjectSPM* step)
         tsPalette->SetStep(nullptr);
         return;
     }
-    BuildLaterPages();
+    if (!laterPagesBuilt_) {
+        BuildLaterPages();
+        // The form holds the pages it has now, at its font.
+        platform::FitTexts(this);
+    }
     Settings = &step->ViewSettings;
     tsPalette->SetStep(step);
 

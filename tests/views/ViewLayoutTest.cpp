@@ -24,6 +24,8 @@
 #include "data/Surfacedata.h"
 #include "platform/core/Dialogs.h"
 #include "platform/gui/Bitmap.h"
+#include "support/ApplicationFont.h"
+#include "support/TextFit.h"
 #include "tools/AnalysisWindow.h"
 #include "tools/ToolsFixture.h"
 
@@ -258,6 +260,27 @@ TEST_F(ViewLayoutTest, ColourAndFontDialogsChangeTheSettingsAndTheViews)
     EXPECT_TRUE(shared->Bold);
     EXPECT_EQ(view3D->Repaint, 2);  // info text is drawn by default
     EXPECT_EQ(layout->ImageInfoText->Background()->Canvas()->Pixels(10, 7), platform::clRed);
+}
+
+// The pages filled when the first step is attached take their room too: at twice the
+// desktop's font every page shows its texts whole, its controls inside it and apart.
+TEST_F(ViewLayoutTest, PagesFilledAtTheFirstStepHoldTheirTextsAtALargerFont)
+{
+    const testsupport::ScopedApplicationFont font(testsupport::ScopedApplicationFont::Scaled(2.0));
+    Restart();
+    OpenInMain(*main, Step(40, 30, [](int r, int c) { return r + c; }, 10, 10, 1));
+    ASSERT_NE(ViewLayoutForm, nullptr);
+    QTabWidget* pages = ViewLayoutForm->PageControl;
+    std::vector<std::string> faults;
+    for (int i = 0; i < pages->count(); ++i) {
+        pages->setCurrentIndex(i);
+        QApplication::processEvents();
+        for (const std::string& fault : testsupport::TextFitFaults(*ViewLayoutForm))
+            faults.push_back(fault);
+    }
+    EXPECT_TRUE(faults.empty()) << testsupport::Lines(faults);
+    main.reset();
+    QApplication::processEvents();
 }
 
 // Attaching fills the pages without the handlers rendering anything; a distance that moves
