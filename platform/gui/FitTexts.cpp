@@ -335,12 +335,21 @@ void FitPlaced(QWidget* parent)
             grow = true;
         }
     }
-    if (grow) {
+    if (grow)
         Resize(parent, size);
-        // A parent that a layout sizes (a tab control's page) keeps the room as its least size,
-        // so that the layout gives it that much.
-        if (InLayout(parent) && !FixedSize(parent))
-            parent->setMinimumSize(parent->minimumSize().expandedTo(size));
+    // A parent that a layout sizes (a tab control's page) takes as its least size the room its
+    // controls now reach, across or down, where they reach further than as placed, so that
+    // the layout gives it that room.
+    if (InLayout(parent) && !FixedSize(parent)) {
+        QRect designed, fitted;
+        for (const TPlaced& p : placed) {
+            designed |= p.Design;
+            fitted |= p.Now;
+        }
+        const QSize reach(fitted.right() > designed.right() ? fitted.right() + 1 + EdgeGap : 0,
+                          fitted.bottom() > designed.bottom() ? fitted.bottom() + 1 + EdgeGap : 0);
+        if (reach.width() > parent->minimumWidth() || reach.height() > parent->minimumHeight())
+            parent->setMinimumSize(parent->minimumSize().expandedTo(reach));
     }
     KeepSizes(parent, designedSize, designedLeast, designedLargest);
 }
@@ -360,8 +369,12 @@ void Fit(QWidget* parent)
         const QSize designedSize = parent->size(), designedLeast = parent->minimumSize(),
                     designedLargest = parent->maximumSize();
         for (QWidget* child : parent->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
-            if (!child->isWindow())
+            if (!child->isWindow()) {
                 Fit(child);
+                // The layout measures it anew: what it holds may have grown or been added since
+                // (a tab control's pages).
+                child->updateGeometry();
+            }
         layout->activate();
         // With the container's own frame and margins around the layout.
         const QSize least = layout->totalMinimumSize();
