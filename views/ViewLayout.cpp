@@ -345,6 +345,7 @@ void TViewLayoutForm::AttachObject(TObjectSPM* step)
         tsPalette->SetStep(nullptr);
         return;
     }
+    const bool firstStep = !laterPagesBuilt_;
     BuildLaterPages();
     Settings = &step->ViewSettings;
     tsPalette->SetStep(step);
@@ -377,6 +378,9 @@ void TViewLayoutForm::AttachObject(TObjectSPM* step)
     FillScalePage();
     DrawRuler();
     filling_ = false;
+    // The form holds the pages it has now, filled, at its font.
+    if (firstStep)
+        platform::FitTexts(this);
     if (step_ && step_->View3D &&
         (zoom != Settings->Zoom3D || scaleXY != Settings->ScaleXY || scaleZ != Settings->ScaleZ))
         step_->View3D->ApplySettings();

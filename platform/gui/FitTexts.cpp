@@ -61,6 +61,13 @@ bool Whole(const QWidget* w)
 
 bool FixedSize(const QWidget* w) { return w->minimumSize() == w->maximumSize(); }
 
+//! A widget whose parent's layout places and sizes it.
+bool InLayout(QWidget* w)
+{
+    const QWidget* parent = w->isWindow() ? nullptr : w->parentWidget();
+    return parent && parent->layout() && parent->layout()->indexOf(w) >= 0;
+}
+
 //! Gives the widget the size, keeping a fixed size fixed.
 void Resize(QWidget* w, QSize size)
 {
@@ -330,6 +337,20 @@ void FitPlaced(QWidget* parent)
     }
     if (grow)
         Resize(parent, size);
+    // A parent that a layout sizes (a tab control's page) takes as its least size the room its
+    // controls now reach, across or down, where they reach further than as placed, so that
+    // the layout gives it that room.
+    if (InLayout(parent) && !FixedSize(parent)) {
+        QRect designed, fitted;
+        for (const TPlaced& p : placed) {
+            designed |= p.Design;
+            fitted |= p.Now;
+        }
+        const QSize reach(fitted.right() > designed.right() ? fitted.right() + 1 + EdgeGap : 0,
+                          fitted.bottom() > designed.bottom() ? fitted.bottom() + 1 + EdgeGap : 0);
+        if (reach.width() > parent->minimumWidth() || reach.height() > parent->minimumHeight())
+            parent->setMinimumSize(parent->minimumSize().expandedTo(reach));
+    }
     KeepSizes(parent, designedSize, designedLeast, designedLargest);
 }
 
@@ -348,8 +369,12 @@ void Fit(QWidget* parent)
         const QSize designedSize = parent->size(), designedLeast = parent->minimumSize(),
                     designedLargest = parent->maximumSize();
         for (QWidget* child : parent->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
-            if (!child->isWindow())
+            if (!child->isWindow()) {
                 Fit(child);
+                // The layout measures it anew: what it holds may have grown or been added since
+                // (a tab control's pages).
+                child->updateGeometry();
+            }
         layout->activate();
         // With the container's own frame and margins around the layout.
         const QSize least = layout->totalMinimumSize();

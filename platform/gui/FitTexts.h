@@ -14,7 +14,8 @@
 // designed where it now stands.
 //
 // A part of the form laid out by a Qt layout is left to its layout, but its container is
-// given at least the layout's least size. A form that calls FitTexts once is fitted again
+// given at least the layout's least size; a part at fixed places that a layout sizes (a tab
+// control's page) asks the layout for the room its controls reach past where they were placed. A form that calls FitTexts once is fitted again
 // whenever its font or style changes.
 //
 // A library of its own (morvane_fit_texts, on Qt Widgets only), which the program takes with

@@ -1,5 +1,6 @@
 #include "platform/gui/ProgressDialog.h"
 
+#include "platform/gui/FitTexts.h"
 #include "platform/gui/FocusReturn.h"
 
 #include <QCloseEvent>
@@ -115,6 +116,7 @@ TProgressDialog::TProgressDialog(QWidget* owner, const TProgressLook& look)
     workerPoll_ = new QTimer(this);
     workerPoll_->setInterval(WorkerPollInterval);
     connect(workerPoll_, &QTimer::timeout, this, &TProgressDialog::PollWorker);
+    platform::FitTexts(this);
 }
 
 TProgressDialog::~TProgressDialog()

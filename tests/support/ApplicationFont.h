@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QFont>
 #include <QFontDatabase>
+#include <QFontMetrics>
 #include <string>
 
 namespace testsupport {
@@ -37,14 +38,20 @@ public:
             font.setPixelSize(int(font.pixelSize() * scale + 0.5));
         return font;
     }
-    //! A font at which the designed places hold every text (the desktop's family is wider
-    //! than the design's), for tests of the windows' exact places and sizes.
+    //! A font at which the designed places hold every text, for tests of the windows' exact
+    //! places and sizes: the application's family at 9 pixels (the desktop's family is wider
+    //! than the design's), or smaller where its lines are taller than DesignLineHeight there.
     static QFont Design()
     {
         QFont font = QApplication::font();
-        font.setPixelSize(9);
+        int pixels = 9;
+        font.setPixelSize(pixels);
+        while (pixels > 5 && QFontMetrics(font).height() > DesignLineHeight)
+            font.setPixelSize(--pixels);
         return font;
     }
+    //! The tallest line that the designed rows hold (DejaVu Sans's at 9 pixels).
+    static constexpr int DesignLineHeight = 10;
 
     //! A scale's name in the name of a test run at it.
     static std::string ScaleName(double scale)

@@ -14,6 +14,7 @@
 #include <cmath>
 #include <vector>
 
+#include "support/ApplicationFont.h"
 #include "views/View2D.h"
 #include "platform/gui/Numbers.h"
 #include "tools/Flat.h"
@@ -50,6 +51,8 @@ std::vector<std::int32_t> Expected(int w, int h, const std::function<long double
 
 TEST(FlatteningForm, ShowsTheMethodAndTheFactorsOfEitherConstructor)
 {
+    // The designed heights, at a font whose texts fit them.
+    const testsupport::ScopedApplicationFont font(testsupport::ScopedApplicationFont::Design());
     long double a = 1.23456L, b = -1234.5L, c = 0.004L, d = 99.95L, e = 0, f = 12.345L;
     TFlatteningForm three(nullptr, a, b, c, "Z = Ax + By + C");
     EXPECT_EQ(three.windowTitle(), "Flatten out");

@@ -24,6 +24,8 @@
 #include "data/Surfacedata.h"
 #include "platform/core/Dialogs.h"
 #include "platform/gui/Bitmap.h"
+#include "support/ApplicationFont.h"
+#include "support/TextFit.h"
 #include "tools/AnalysisWindow.h"
 #include "tools/ToolsFixture.h"
 
@@ -258,6 +260,35 @@ TEST_F(ViewLayoutTest, ColourAndFontDialogsChangeTheSettingsAndTheViews)
     EXPECT_TRUE(shared->Bold);
     EXPECT_EQ(view3D->Repaint, 2);  // info text is drawn by default
     EXPECT_EQ(layout->ImageInfoText->Background()->Canvas()->Pixels(10, 7), platform::clRed);
+}
+
+// The pages filled when the first step is attached take their room too: at larger fonts every
+// page is given at least the least size of its layout, and shows its texts whole, its
+// controls inside it and apart.
+TEST_F(ViewLayoutTest, PagesFilledAtTheFirstStepHoldTheirTextsAtLargerFonts)
+{
+    for (const double scale : {1.5, 2.0}) {
+        SCOPED_TRACE(scale);
+        const testsupport::ScopedApplicationFont font(testsupport::ScopedApplicationFont::Scaled(scale));
+        Restart();
+        // The program shows its window and settles before the user opens a file.
+        QApplication::processEvents();
+        OpenInMain(*main, Step(40, 30, [](int r, int c) { return r + c; }, 10, 10, 1));
+        ASSERT_NE(ViewLayoutForm, nullptr);
+        QTabWidget* pages = ViewLayoutForm->PageControl;
+        std::vector<std::string> faults;
+        for (int i = 0; i < pages->count(); ++i) {
+            pages->setCurrentIndex(i);
+            QApplication::processEvents();
+            QWidget* page = pages->widget(i);
+            EXPECT_GE(page->height(), page->minimumSizeHint().height()) << page->objectName().toStdString();
+            for (const std::string& fault : testsupport::TextFitFaults(*ViewLayoutForm))
+                faults.push_back(fault);
+        }
+        EXPECT_TRUE(faults.empty()) << testsupport::Lines(faults);
+        main.reset();
+        QApplication::processEvents();
+    }
 }
 
 // Attaching fills the pages without the handlers rendering anything; a distance that moves

@@ -19,6 +19,7 @@
 
 #include "platform/charts/Chart.h"
 #include "platform/gui/DrawnTexts.h"
+#include "support/ApplicationFont.h"
 #include "support/TextFit.h"
 
 namespace {
@@ -82,6 +83,8 @@ TEST(TextFit, FindsControlsThatLeftTheRowOrColumnTheyWerePlacedIn)
 {
     QWidget form;
     form.resize(200, 100);
+    // A font whose texts fit the places below.
+    form.setFont(testsupport::ScopedApplicationFont::Design());
     auto* label = new QLabel("x =", &form);
     label->setObjectName("Label5");
     auto* box = new QLineEdit(&form);

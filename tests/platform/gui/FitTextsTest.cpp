@@ -1,4 +1,5 @@
-// Room for the texts of a form: a framed panel laid out by a layout, at a width the form fixed.
+// Room for the texts of a form: a framed panel laid out by a layout, at a width the form fixed;
+// a tab control's page of controls at fixed places; a change of font back to the design's.
 
 #include <gtest/gtest.h>
 
@@ -9,6 +10,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QVBoxLayout>
 
 #include "platform/gui/FitTexts.h"
@@ -80,4 +82,47 @@ TEST(FitTexts, AFontChangeBackFitsFromTheDesignedPlacesAgain)
     EXPECT_EQ(other->geometry(), QRect(50, 38, 60, 20));
     EXPECT_EQ(caption->pos(), QPoint(4, 10));
     EXPECT_EQ(below->pos(), QPoint(4, 40));
+}
+
+// A tab control's page of controls at fixed places that grows at a large font takes that room
+// in the tab control and in the form around it, so that the page shown holds all its
+// controls; back at a font at which its design holds, the page asks for no room of its own.
+TEST(FitTexts, ATabPageThatGrowsTakesItsRoomInTheTabControl)
+{
+    QFont small = QApplication::font();
+    small.setPixelSize(9);
+    QFont large = small;
+    large.setPixelSize(24);
+    QWidget form;
+    form.setFont(large);
+    form.setMinimumSize(150, 120);
+    auto* layout = new QVBoxLayout(&form);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* tabs = new QTabWidget(&form);
+    layout->addWidget(tabs);
+    auto* page = new QWidget(tabs);
+    tabs->addTab(page, "Page");
+    auto* first = new QPushButton("New marker", page);
+    first->setGeometry(8, 8, 105, 25);
+    auto* middle = new QPushButton("Delete marker", page);
+    middle->setGeometry(8, 38, 105, 25);
+    auto* last = new QPushButton("Cut 5%", page);
+    last->setGeometry(8, 68, 105, 25);
+    platform::FitTexts(&form);
+    form.show();
+    QApplication::processEvents();
+    EXPECT_GT(last->height(), 25);
+    for (QPushButton* button : {first, middle, last})
+        EXPECT_TRUE(page->rect().contains(button->geometry()))
+            << button->text().toStdString() << " on a page of " << page->width() << "×" << page->height();
+    EXPECT_TRUE(form.rect().contains(tabs->geometry()));
+
+    form.setFont(small);
+    const QDeadlineTimer deadline(5000);
+    while (last->geometry() != QRect(8, 68, 105, 25) && !deadline.hasExpired())
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_EQ(first->geometry(), QRect(8, 8, 105, 25));
+    EXPECT_EQ(middle->geometry(), QRect(8, 38, 105, 25));
+    EXPECT_EQ(last->geometry(), QRect(8, 68, 105, 25));
+    EXPECT_EQ(page->minimumSize(), QSize(0, 0));
 }
