@@ -155,7 +155,7 @@ TEST_P(FormTextsTest, TheDialogs)
     ExpectWhole();
 }
 
-INSTANTIATE_TEST_SUITE_P(Fonts, FormTextsTest, ::testing::Values(1.0, 1.5),
+INSTANTIATE_TEST_SUITE_P(Fonts, FormTextsTest, ::testing::ValuesIn(testsupport::FontScales),
                          [](const ::testing::TestParamInfo<double>& info) {
                              return testsupport::ScopedApplicationFont::ScaleName(info.param);
                          });

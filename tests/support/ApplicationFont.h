@@ -11,6 +11,9 @@
 
 namespace testsupport {
 
+//! The desktop font's sizes, as factors, at which the windows' texts are checked.
+inline constexpr double FontScales[] = {1.0, 1.25, 1.5, 1.75, 2.0};
+
 class ScopedApplicationFont {
 public:
     explicit ScopedApplicationFont(const QFont& font) : old_(QApplication::font()) { QApplication::setFont(font); }
@@ -56,7 +59,17 @@ public:
     //! A scale's name in the name of a test run at it.
     static std::string ScaleName(double scale)
     {
-        return scale == 1.0 ? "DesktopFont" : "FontHalfAgainAsLarge";
+        if (scale == 1.0)
+            return "DesktopFont";
+        if (scale == 1.25)
+            return "FontAQuarterLarger";
+        if (scale == 1.5)
+            return "FontHalfAgainAsLarge";
+        if (scale == 1.75)
+            return "FontThreeQuartersLarger";
+        if (scale == 2.0)
+            return "FontTwiceAsLarge";
+        return "FontAt" + std::to_string(int(scale * 100)) + "Percent";
     }
 
 private:

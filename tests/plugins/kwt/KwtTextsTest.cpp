@@ -80,7 +80,7 @@ TEST(KwtTexts, AWindowOfItsOwnOpensNoLargerThanTheScreen)
     kwt::StopPlugIn();
 }
 
-INSTANTIATE_TEST_SUITE_P(Fonts, KwtTexts, ::testing::Values(1.0, 1.5),
+INSTANTIATE_TEST_SUITE_P(Fonts, KwtTexts, ::testing::ValuesIn(testsupport::FontScales),
                          [](const ::testing::TestParamInfo<double>& info) {
                              return testsupport::ScopedApplicationFont::ScaleName(info.param);
                          });

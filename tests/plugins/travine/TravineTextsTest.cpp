@@ -105,7 +105,7 @@ TEST(TravineTexts, TheProfilesCorrelationCanBeReachedAndClicked)
     EXPECT_EQ(dialogs.StepsLeft(), 0u);
 }
 
-INSTANTIATE_TEST_SUITE_P(Fonts, TravineTexts, ::testing::Values(1.0, 1.5),
+INSTANTIATE_TEST_SUITE_P(Fonts, TravineTexts, ::testing::ValuesIn(testsupport::FontScales),
                          [](const ::testing::TestParamInfo<double>& info) {
                              return testsupport::ScopedApplicationFont::ScaleName(info.param);
                          });
