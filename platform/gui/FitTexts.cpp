@@ -162,7 +162,10 @@ void Group(std::vector<TPlaced>& placed, bool rows)
         return rows ? a.left() <= b.right() && b.left() <= a.right() && !Share(a.top(), a.bottom(), b.top(), b.bottom())
                     : a.top() <= b.bottom() && b.top() <= a.bottom() && !Share(a.left(), a.right(), b.left(), b.right());
     };
-    // Controls on one edge first, then those whose spans share their middles.
+    // Controls on one edge first, then those whose spans share their middles. Two columns
+    // that each stand on a left edge of their own are two columns, even where one spans the
+    // other (a wide text above a column of boxes indented under it): each keeps its edge.
+    std::vector<bool> onEdge(n, false);
     for (const bool edge : {true, false})
         for (std::size_t i = 0; i < n; ++i)
             for (std::size_t j = i + 1; j < n; ++j) {
@@ -172,6 +175,8 @@ void Group(std::vector<TPlaced>& placed, bool rows)
                                                 : Share(a.left(), a.right(), b.left(), b.right());
                 const int gi = group[i], gj = group[j];
                 if (!shared || gi == gj)
+                    continue;
+                if (!edge && !rows && onEdge[std::size_t(gi)] && onEdge[std::size_t(gj)])
                     continue;
                 bool apart = true;
                 for (int p : members[std::size_t(gi)])
@@ -184,6 +189,7 @@ void Group(std::vector<TPlaced>& placed, bool rows)
                     members[std::size_t(gi)].push_back(q);
                 }
                 members[std::size_t(gj)].clear();
+                onEdge[std::size_t(gi)] = edge || onEdge[std::size_t(gi)] || onEdge[std::size_t(gj)];
             }
     for (std::size_t i = 0; i < n; ++i)
         (rows ? placed[i].RowGroup : placed[i].ColumnGroup) = group[i];
@@ -286,6 +292,23 @@ void FitPlaced(QWidget* parent)
             child->adjustSize();
         placed.push_back({child, child->geometry(), child->geometry(), sized, 0, 0, 0});
     }
+    // A label that the form only moved was designed for a smaller text than it may have now:
+    // it reached no further than the controls placed after its corner. Where its text runs
+    // into one, the design ends a gap before it: across where the control begins beside the
+    // label's line, else down.
+    for (TPlaced& a : placed) {
+        if (a.Sized)
+            continue;
+        for (const TPlaced& b : placed) {
+            if (&a == &b || !a.Design.intersects(b.Design))
+                continue;
+            QRect& d = a.Design;
+            if (b.Design.left() > d.left() && b.Design.top() <= d.top() + d.height() / 2)
+                d.setWidth(std::max(1, b.Design.left() - d.left() - PushGap));
+            else if (b.Design.top() > d.top())
+                d.setHeight(std::max(1, b.Design.top() - d.top() - PushGap));
+        }
+    }
     for (TPlaced& p : placed) {
         Fit(p.Widget);
         QSize size = p.Widget->size();
@@ -326,7 +349,8 @@ void FitPlaced(QWidget* parent)
         if (p.Now != p.Widget->geometry())
             p.Widget->setGeometry(p.Now);
         p.Widget->setProperty(DesignProperty, QVariantList{p.Design, p.Now, p.Sized});
-        if (p.Now == p.Design)
+        // A label that the form only moved may have grown where it stands, past the edge.
+        if (p.Now == p.Design && p.Sized)
             continue;
         const int right = p.Now.right() + 1 + std::clamp(designedSize.width() - p.Design.right() - 1, 0, EdgeGap);
         const int bottom = p.Now.bottom() + 1 + std::clamp(designedSize.height() - p.Design.bottom() - 1, 0, EdgeGap);

@@ -5,8 +5,10 @@
 // with the control's own font and style (the style's contents rectangle of a button, check
 // box or radio button) and, where it does not fit, widens (or heightens) the control and moves
 // on whole columns (or rows) of controls after it as far as they must go, so that controls that
-// shared a row or a column as placed still do; parents and the form grow to hold them. Where
-// every text fits nothing moves, so that at the design's font the form is exactly as designed.
+// shared a row or a column as placed still do; parents and the form grow to hold them. A label
+// that the form only moved counts as reaching no further than the controls placed after its
+// corner, so that a text grown into them pushes them on. Where every text fits nothing moves,
+// so that at the design's font the form is exactly as designed.
 //
 // Every fitting starts from the designed places (kept on each control at the first fitting):
 // a form fitted again after a change back to a smaller font returns to its designed size and
@@ -34,7 +36,8 @@ namespace platform {
 QSize TextRoom(const QWidget* control);
 
 //! Where the form placed the control before its texts were first fitted (a label that the form
-//! only moved: at its text's size then); invalid for a control that no fitting has placed or
+//! only moved: at its text's size then, ending a gap before the controls placed after its
+//! corner where it reached into them); invalid for a control that no fitting has placed or
 //! that was placed anew since the last fitting.
 QRect DesignedGeometry(const QWidget* control);
 

@@ -12,8 +12,13 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <functional>
+#include <utility>
+#include <vector>
 
 #include "platform/gui/FitTexts.h"
+#include "support/ApplicationFont.h"
 
 // A panel with a frame, whose width the form fixed too narrow for its button's text, is
 // widened to its layout's least size with its frame around it, and keeps the new width
@@ -126,3 +131,160 @@ TEST(FitTexts, ATabPageThatGrowsTakesItsRoomInTheTabControl)
     EXPECT_EQ(last->geometry(), QRect(8, 68, 105, 25));
     EXPECT_EQ(page->minimumSize(), QSize(0, 0));
 }
+
+namespace {
+
+// A form at fixed places built for one font, its controls named, and what must hold between
+// them once the form is fitted at a font more than twice the design's.
+struct TPlacedForm {
+    const char* Name;
+    //! Places the controls on the form built at a font with the metrics `built` (a form may
+    //! size a control by its font); `large` are those of the large font.
+    std::function<void(QWidget& form, const QFontMetrics& built, const QFontMetrics& large)> Build;
+    //! Pairs [first, second]: the second begins right of the first's whole text, on its row.
+    std::vector<std::pair<const char*, const char*>> Beside;
+    //! Pairs [first, second]: the second stands below the first's whole text.
+    std::vector<std::pair<const char*, const char*>> Below;
+    //! Pairs that stand on one left edge.
+    std::vector<std::pair<const char*, const char*>> OneEdge;
+};
+
+QLabel* Caption(QWidget& form, const char* name, const char* text, int x, int y)
+{
+    auto* label = new QLabel(text, &form);
+    label->setObjectName(name);
+    label->move(x, y);
+    return label;
+}
+
+void Box(QWidget& form, const char* name, QRect at)
+{
+    auto* box = new QLineEdit(&form);
+    box->setObjectName(name);
+    box->setGeometry(at);
+}
+
+const TPlacedForm PlacedForms[] = {
+    // A caption whose text at the large font reaches past the middle of the box beside it.
+    {"ACaptionRunningIntoTheBoxBesideIt",
+     [](QWidget& form, const QFontMetrics&, const QFontMetrics& large) {
+         form.setFixedSize(220, 80);
+         Caption(form, "caption", "Number of bars (3-100):", 8, 10);
+         Box(form, "box", QRect(8 + large.horizontalAdvance("Number of bars (3-100):") / 2 - 5, 8, 40, 20));
+         Caption(form, "below", "Step:", 8, 38);
+     },
+     {{"caption", "box"}},
+     {{"caption", "below"}},
+     {{"caption", "below"}}},
+    // A caption low on the form that nothing pushes, whose text at the large font runs past
+    // the form's bottom edge where it stands.
+    {"ACaptionGrowingPastTheFormsEdge",
+     [](QWidget& form, const QFontMetrics&, const QFontMetrics&) {
+         form.setFixedSize(120, 30);
+         Caption(form, "caption", "Height:", 8, 12);
+     },
+     {},
+     {},
+     {}},
+    // A caption whose text at the large font reaches past the middle of a text under it, which
+    // the form made as tall as its font's line.
+    {"ACaptionGrowingDownIntoTheTextUnderIt",
+     [](QWidget& form, const QFontMetrics& built, const QFontMetrics&) {
+         form.setFixedSize(220, 40);
+         Caption(form, "caption", "Flatten method:", 8, 4);
+         auto* method = new QLabel("by plane", &form);
+         method->setObjectName("method");
+         method->setGeometry(8, 16, 200, std::max(16, built.height()));
+     },
+     {},
+     {{"caption", "method"}},
+     {{"caption", "method"}}},
+    // A wide text (as tall as the large font's line) over a column of boxes indented under it,
+    // whose captions push them on: the texts and the button on the left edge stay on it.
+    {"AWideTextOverAColumnOfBoxesIndentedUnderIt",
+     [](QWidget& form, const QFontMetrics& built, const QFontMetrics&) {
+         const int width = 8 + built.horizontalAdvance("Flattening by paraboloid") + 4 + 8;
+         form.setFixedSize(width, 130);
+         Caption(form, "caption", "Flatten method:", 8, 4);
+         auto* method = new QLabel("Flattening by paraboloid", &form);
+         method->setObjectName("method");
+         method->setGeometry(8, 20, width - 16, std::max(16, built.height()));
+         Caption(form, "factors", "Factors:", 8, 38);
+         Caption(form, "a", "A:", 12, 59);
+         Box(form, "boxA", QRect(32, 56, width - 40, 20));
+         Caption(form, "b", "B:", 12, 80);
+         Box(form, "boxB", QRect(32, 77, width - 40, 20));
+         auto* ok = new QPushButton("OK", &form);
+         ok->setObjectName("ok");
+         ok->setGeometry(8, 101, 75, 22);
+     },
+     {{"a", "boxA"}, {"b", "boxB"}},
+     {{"method", "factors"}, {"factors", "boxA"}},
+     {{"caption", "method"}, {"method", "factors"}, {"factors", "ok"}}},
+};
+
+void FitAtALargeFont(const TPlacedForm& c, const QFont& large)
+{
+    QWidget grown;
+    grown.setFont(large);
+    c.Build(grown, QFontMetrics(large), QFontMetrics(large));
+    platform::FitTexts(&grown);
+    const auto at = [&](const char* name) {
+        auto* w = grown.findChild<QWidget*>(name);
+        EXPECT_NE(w, nullptr) << name;
+        return w ? w->geometry() : QRect();
+    };
+    const auto needs = [&](const char* name) { return grown.findChild<QWidget*>(name)->sizeHint(); };
+    const QList<QWidget*> all = grown.findChildren<QWidget*>();
+    for (QWidget* w : all) {
+        const std::string name = w->objectName().toStdString();
+        EXPECT_TRUE(grown.rect().contains(w->geometry())) << name << " outside the form";
+        if (auto* label = qobject_cast<QLabel*>(w)) {
+            EXPECT_GE(label->width(), label->sizeHint().width()) << name;
+            EXPECT_GE(label->height(), label->sizeHint().height()) << name;
+        }
+        for (QWidget* other : all)
+            if (other != w && w->geometry().intersects(other->geometry()))
+                ADD_FAILURE() << name << " overlaps " << other->objectName().toStdString();
+    }
+    for (const auto& [first, second] : c.Beside) {
+        const QRect a = at(first), b = at(second);
+        EXPECT_GE(b.left(), a.left() + needs(first).width()) << first << " / " << second;
+        EXPECT_TRUE(a.top() <= b.bottom() && b.top() <= a.bottom()) << first << " / " << second << " left their row";
+    }
+    for (const auto& [first, second] : c.Below)
+        EXPECT_GE(at(second).top(), at(first).top() + needs(first).height()) << first << " / " << second;
+    for (const auto& [first, second] : c.OneEdge)
+        EXPECT_EQ(at(first).left(), at(second).left()) << first << " / " << second;
+}
+
+// At a font its design holds each form stays exactly as placed; at a font more than twice as
+// large every text fits, no two controls meet, the form holds them all, and the rows, columns
+// and edges of the design hold.
+TEST(FitTexts, FormsAtFixedPlacesKeepTheirRowsAndColumnsAtALargeFont)
+{
+    const QFont small = testsupport::ScopedApplicationFont::Design();
+    QFont large = QApplication::font();
+    large.setPixelSize(24);
+    for (const TPlacedForm& c : PlacedForms) {
+        SCOPED_TRACE(c.Name);
+        QWidget form;
+        form.setFont(small);
+        c.Build(form, QFontMetrics(small), QFontMetrics(large));
+        const QSize designedSize = form.size();
+        // A caption that the form only moved stands at its text's size.
+        std::vector<QRect> designed;
+        for (QWidget* w : form.findChildren<QWidget*>())
+            designed.push_back(qobject_cast<QLabel*>(w) && !w->testAttribute(Qt::WA_Resized)
+                                   ? QRect(w->pos(), w->sizeHint())
+                                   : w->geometry());
+        platform::FitTexts(&form);
+        std::size_t k = 0;
+        for (QWidget* w : form.findChildren<QWidget*>())
+            EXPECT_EQ(w->geometry(), designed[k++]) << w->objectName().toStdString() << " moved at the design's font";
+        EXPECT_EQ(form.size(), designedSize);
+        FitAtALargeFont(c, large);
+    }
+}
+
+}  // namespace
