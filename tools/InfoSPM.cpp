@@ -6,8 +6,11 @@
 #include <QLabel>
 #include <QMdiSubWindow>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 
@@ -19,6 +22,7 @@
 #include "processing/Areas.h"
 #include "views/ViewHost.h"
 #include "platform/gui/FitTexts.h"
+#include "platform/gui/ScreenFit.h"
 
 namespace {
 
@@ -183,6 +187,46 @@ TInfoSPMForm::TInfoSPMForm(TObjectSPM* step, QMdiArea* area)
     resize(492, 385);
     FormCreate();
     platform::FitTexts(this);
+    FitIntoScreenHeight();
+}
+
+void TInfoSPMForm::FitIntoScreenHeight()
+{
+    QMargins frame;
+    if (Frame()) {
+        Frame()->ensurePolished();
+        frame = Frame()->contentsMargins();
+    }
+    const int room = platform::LargestWindowSize(Frame() ? *static_cast<QWidget*>(Frame()) : *this).height() -
+                     frame.top() - frame.bottom();
+    auto* form = static_cast<QVBoxLayout*>(layout());
+    if (GroupsArea || room <= 0 || std::max(height(), form->totalMinimumSize().height()) <= room)
+        return;
+    // The groups, in their order, move into a scrolling area above the OK button.
+    auto* groups = new QWidget;
+    groups->setObjectName("Groups");
+    auto* rows = new QVBoxLayout(groups);
+    rows->setContentsMargins(0, 0, 0, 0);
+    rows->setSpacing(form->spacing());
+    for (QGroupBox* box : findChildren<QGroupBox*>(Qt::FindDirectChildrenOnly)) {
+        form->removeWidget(box);
+        rows->addWidget(box);
+    }
+    GroupsArea = new QScrollArea(this);
+    GroupsArea->setObjectName("GroupsArea");
+    GroupsArea->setFrameShape(QFrame::NoFrame);
+    GroupsArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    GroupsArea->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    GroupsArea->setWidgetResizable(true);
+    GroupsArea->setWidget(groups);
+    // As wide as the groups and their scroll bar: no text is cut across.
+    GroupsArea->setMinimumWidth(rows->totalMinimumSize().width() +
+                                GroupsArea->verticalScrollBar()->sizeHint().width());
+    form->insertWidget(0, GroupsArea, 1);
+    setMinimumHeight(std::min(minimumHeight(), room));
+    form->activate();
+    resize(std::max(width(), form->totalMinimumSize().width()), room);
+    MdiChild().FitFrame();
 }
 
 TInfoSPMForm::~TInfoSPMForm()
