@@ -190,15 +190,16 @@ TAngleAnalysis::TAngleAnalysis(TObjectSPM* step, QMdiArea* area)
     results->addWidget(Label1, 1);
     results->addWidget(Label2, 1);
     layout->addLayout(results);
-    // A bottom row of panels wider than the screen holds (with a large font) stands as two
-    // rows, one over the other, so that the window fits the screen.
+    // A bottom row of panels that asks for more than the screen's width (with a large font)
+    // stands as two rows, one over the other, so that the window fits the screen with the
+    // track bar at its full length.
     QMargins frame;
     if (Frame()) {
         Frame()->ensurePolished();
         frame = Frame()->contentsMargins();
     }
     const int room = platform::AvailableScreenArea(*this).width() - frame.left() - frame.right();
-    if (room > 0 && layout->totalMinimumSize().width() > room)
+    if (room > 0 && layout->totalSizeHint().width() > room)
         bottom->setDirection(QBoxLayout::TopToBottom);
     resize(519, 340);
     platform::FitTexts(this);
