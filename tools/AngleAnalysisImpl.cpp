@@ -193,12 +193,7 @@ TAngleAnalysis::TAngleAnalysis(TObjectSPM* step, QMdiArea* area)
     // A bottom row of panels that asks for more than the screen's width (with a large font)
     // stands as two rows, one over the other, so that the window fits the screen with the
     // track bar at its full length.
-    QMargins frame;
-    if (Frame()) {
-        Frame()->ensurePolished();
-        frame = Frame()->contentsMargins();
-    }
-    const int room = platform::AvailableScreenArea(*this).width() - frame.left() - frame.right();
+    const int room = MdiChild().LargestFormSize().width();
     if (room > 0 && layout->totalSizeHint().width() > room)
         bottom->setDirection(QBoxLayout::TopToBottom);
     resize(519, 340);

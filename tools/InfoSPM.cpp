@@ -22,7 +22,6 @@
 #include "processing/Areas.h"
 #include "views/ViewHost.h"
 #include "platform/gui/FitTexts.h"
-#include "platform/gui/ScreenFit.h"
 
 namespace {
 
@@ -192,13 +191,7 @@ TInfoSPMForm::TInfoSPMForm(TObjectSPM* step, QMdiArea* area)
 
 void TInfoSPMForm::FitIntoScreenHeight()
 {
-    QMargins frame;
-    if (Frame()) {
-        Frame()->ensurePolished();
-        frame = Frame()->contentsMargins();
-    }
-    const int room = platform::LargestWindowSize(Frame() ? *static_cast<QWidget*>(Frame()) : *this).height() -
-                     frame.top() - frame.bottom();
+    const int room = MdiChild().LargestFormSize().height();
     auto* form = static_cast<QVBoxLayout*>(layout());
     if (GroupsArea || room <= 0 || std::max(height(), form->totalMinimumSize().height()) <= room)
         return;

@@ -35,7 +35,6 @@
 #include "tools/ToolWidgets.h"
 #include "tools/ViewTool.h"
 #include "platform/gui/FitTexts.h"
-#include "platform/gui/ScreenFit.h"
 
 using processing::TSegment;
 
@@ -312,13 +311,7 @@ void TProfileForm::PlaceComponents()
 
 void TProfileForm::FitIntoScreenWidth()
 {
-    QMargins frame;
-    if (QMdiSubWindow* f = Frame()) {
-        f->ensurePolished();
-        frame = f->contentsMargins();
-    }
-    const int room = platform::LargestWindowSize(Frame() ? *static_cast<QWidget*>(Frame()) : *this).width() -
-                     frame.left() - frame.right();
+    const int room = mdi_->LargestFormSize().width();
     if (PanelArea || room <= 0 || width() <= room)
         return;
     // The strip as its texts were fitted: its least width from now on.
@@ -335,8 +328,7 @@ void TProfileForm::FitIntoScreenWidth()
     setMinimumWidth(std::min(minimumWidth(), room));
     resize(room, height() + PanelArea->horizontalScrollBar()->sizeHint().height());
     PlaceComponents();
-    if (mdi_)
-        mdi_->FitFrame();
+    mdi_->FitFrame();
 }
 
 QSize TProfileForm::sizeHint() const
