@@ -186,14 +186,16 @@ TInfoSPMForm::TInfoSPMForm(TObjectSPM* step, QMdiArea* area)
     resize(492, 385);
     FormCreate();
     platform::FitTexts(this);
-    FitIntoScreenHeight();
+    FitIntoScreen();
 }
 
-void TInfoSPMForm::FitIntoScreenHeight()
+void TInfoSPMForm::FitIntoScreen()
 {
-    const int room = MdiChild().LargestFormSize().height();
+    const QSize room = MdiChild().LargestFormSize();
     auto* form = static_cast<QVBoxLayout*>(layout());
-    if (GroupsArea || room <= 0 || std::max(height(), form->totalMinimumSize().height()) <= room)
+    const QSize least = form->totalMinimumSize();
+    if (GroupsArea || room.isEmpty() ||
+        (std::max(width(), least.width()) <= room.width() && std::max(height(), least.height()) <= room.height()))
         return;
     // The groups, in their order, move into a scrolling area above the OK button.
     auto* groups = new QWidget;
@@ -208,17 +210,17 @@ void TInfoSPMForm::FitIntoScreenHeight()
     GroupsArea = new QScrollArea(this);
     GroupsArea->setObjectName("GroupsArea");
     GroupsArea->setFrameShape(QFrame::NoFrame);
-    GroupsArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    GroupsArea->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     GroupsArea->setWidgetResizable(true);
     GroupsArea->setWidget(groups);
-    // As wide as the groups and their scroll bar: no text is cut across.
-    GroupsArea->setMinimumWidth(rows->totalMinimumSize().width() +
-                                GroupsArea->verticalScrollBar()->sizeHint().width());
+    // As wide as the groups and their scroll bar where the screen has the room: only what it
+    // has not scrolls across.
+    const QMargins margins = form->contentsMargins();
+    GroupsArea->setMinimumWidth(std::min(rows->totalMinimumSize().width() + GroupsArea->verticalScrollBar()->sizeHint().width(),
+                                         room.width() - margins.left() - margins.right()));
     form->insertWidget(0, GroupsArea, 1);
-    setMinimumHeight(std::min(minimumHeight(), room));
+    setMinimumSize(minimumSize().boundedTo(room));
     form->activate();
-    resize(std::max(width(), form->totalMinimumSize().width()), room);
+    resize(QSize(std::max(width(), form->totalMinimumSize().width()), room.height()).boundedTo(room));
     MdiChild().FitFrame();
 }
 

@@ -68,15 +68,15 @@ public:
     QLabel* lbFullSquare;
     QLabel* lbRatio;
     QPushButton* ButtonOK;
-    //! Where the groups are taller than the screen holds (a large font): the area in which
+    //! Where the groups need more than the screen holds (a large font): the area in which
     //! they scroll, above the OK button; null otherwise.
     QScrollArea* GroupsArea = nullptr;
 
 private:
     void FormCreate();
-    //! A window taller than the screen at its font takes the screen's height: its groups
-    //! then scroll in GroupsArea.
-    void FitIntoScreenHeight();
+    //! A window larger than the screen at its font takes the screen's height (and at most its
+    //! width): its groups then scroll in GroupsArea.
+    void FitIntoScreen();
 };
 
 //! Appends the window's report to the file; nothing when it cannot be opened.

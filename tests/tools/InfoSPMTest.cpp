@@ -173,8 +173,10 @@ TEST_F(InfoSPMMainTest, AtALargeFontTheWindowFitsInsideTheScreenAndItsGroupsScro
     const std::vector<std::string> faults = testsupport::TextFitFaults(*groups);
     EXPECT_TRUE(faults.empty()) << testsupport::Lines(faults);
     QWidget* viewport = area->viewport();
+    // A row in sight: from its top to its bottom inside the area.
     auto inSight = [viewport](const QWidget* w) {
-        return viewport->rect().contains(QRect(w->mapTo(viewport, QPoint(0, 0)), w->size()));
+        const int top = w->mapTo(viewport, QPoint(0, 0)).y();
+        return top >= 0 && top + w->height() <= viewport->height();
     };
     EXPECT_TRUE(inSight(window->lbFileName));
     EXPECT_FALSE(inSight(window->lbRatio));
