@@ -144,11 +144,9 @@ TEST_F(InfoSPMMainTest, TheReportOfADerivedStepNamesItsDataSetsFile)
     EXPECT_EQ(text.rfind("\n Information  -  k.spm\n", 0), 0u) << text;
 }
 
-using InfoSPMMainTest = appfixture::MainWindowTest;
-
-// At two and a half times the desktop's own font the groups need more than the screen's height: the window opens
-// no taller than the screen, the OK button in sight below the groups, and the groups, every
-// text of them whole, scroll down to their last row.
+// At two and a half times the desktop's own font the groups need more than the screen's
+// height: the window opens no larger than the screen, the OK button in sight below the
+// groups, and the groups, every text of them whole, scroll down to their last row.
 TEST_F(InfoSPMMainTest, AtALargeFontTheWindowFitsInsideTheScreenAndItsGroupsScroll)
 {
     const testsupport::ScopedApplicationFont font(testsupport::ScopedApplicationFont::Desktop(2.5));
