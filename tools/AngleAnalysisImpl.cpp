@@ -190,20 +190,20 @@ TAngleAnalysis::TAngleAnalysis(TObjectSPM* step, QMdiArea* area)
     results->addWidget(Label1, 1);
     results->addWidget(Label2, 1);
     layout->addLayout(results);
-    // A bottom row of panels wider than the screen holds (with a large font) stands as two
-    // rows, one over the other, so that the window fits the screen.
-    QMargins frame;
-    if (Frame()) {
-        Frame()->ensurePolished();
-        frame = Frame()->contentsMargins();
-    }
-    const int room = platform::AvailableScreenArea(*this).width() - frame.left() - frame.right();
-    if (room > 0 && layout->totalMinimumSize().width() > room)
+    // A bottom row of panels that asks for more than the screen's width (with a large font)
+    // stands as two rows, one over the other, so that the window fits the screen with the
+    // track bar at its full length.
+    const int room = MdiChild().LargestFormSize().width();
+    if (room > 0 && layout->totalSizeHint().width() > room)
         bottom->setDirection(QBoxLayout::TopToBottom);
     resize(519, 340);
     platform::FitTexts(this);
-    if (Frame())
+    // The window opens at the size its layout asks for, but never wider or taller than the
+    // screen: the picture then takes the room that is left.
+    if (Frame()) {
         Frame()->adjustSize();
+        platform::FitIntoAvailableScreen(*Frame());
+    }
     // The window sees every key first: Ctrl+C copies the picture even from a count box.
     InstallKeyPreview(this, [this](QKeyEvent* e) { return FormKeyDown(e->key(), e->modifiers()); });
 
@@ -452,7 +452,9 @@ void TAngleAnalysis::FormResize()
         // Too small for the charts: the window grows, and the resize draws them.
         resizing_ = true;
         QWidget* frame = Frame() ? static_cast<QWidget*>(Frame()) : this;
-        frame->resize(frame->width() + std::max(0, 50 - w), frame->height() + std::max(0, 50 - h));
+        frame->resize(QSize(frame->width() + std::max(0, 50 - w), frame->height() + std::max(0, 50 - h))
+                          .boundedTo(platform::LargestWindowSize(*frame))
+                          .expandedTo(frame->size()));
         resizing_ = false;
         if (ChartHeight() < 50 || TiltWidth() < 50)
             return;

@@ -6,8 +6,11 @@
 #include <QLabel>
 #include <QMdiSubWindow>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 
@@ -183,6 +186,42 @@ TInfoSPMForm::TInfoSPMForm(TObjectSPM* step, QMdiArea* area)
     resize(492, 385);
     FormCreate();
     platform::FitTexts(this);
+    FitIntoScreen();
+}
+
+void TInfoSPMForm::FitIntoScreen()
+{
+    const QSize room = MdiChild().LargestFormSize();
+    auto* form = static_cast<QVBoxLayout*>(layout());
+    const QSize least = form->totalMinimumSize();
+    if (GroupsArea || room.isEmpty() ||
+        (std::max(width(), least.width()) <= room.width() && std::max(height(), least.height()) <= room.height()))
+        return;
+    // The groups, in their order, move into a scrolling area above the OK button.
+    auto* groups = new QWidget;
+    groups->setObjectName("Groups");
+    auto* rows = new QVBoxLayout(groups);
+    rows->setContentsMargins(0, 0, 0, 0);
+    rows->setSpacing(form->spacing());
+    for (QGroupBox* box : findChildren<QGroupBox*>(Qt::FindDirectChildrenOnly)) {
+        form->removeWidget(box);
+        rows->addWidget(box);
+    }
+    GroupsArea = new QScrollArea(this);
+    GroupsArea->setObjectName("GroupsArea");
+    GroupsArea->setFrameShape(QFrame::NoFrame);
+    GroupsArea->setWidgetResizable(true);
+    GroupsArea->setWidget(groups);
+    // As wide as the groups and their scroll bar where the screen has the room: only what it
+    // has not scrolls across.
+    const QMargins margins = form->contentsMargins();
+    GroupsArea->setMinimumWidth(std::min(rows->totalMinimumSize().width() + GroupsArea->verticalScrollBar()->sizeHint().width(),
+                                         room.width() - margins.left() - margins.right()));
+    form->insertWidget(0, GroupsArea, 1);
+    setMinimumSize(minimumSize().boundedTo(room));
+    form->activate();
+    resize(QSize(std::max(width(), form->totalMinimumSize().width()), room.height()).boundedTo(room));
+    MdiChild().FitFrame();
 }
 
 TInfoSPMForm::~TInfoSPMForm()

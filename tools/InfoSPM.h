@@ -9,6 +9,7 @@
 
 class QLabel;
 class QPushButton;
+class QScrollArea;
 class TSPMData;
 
 //! The texts of the window's value labels, 8-bit as the file carries them.
@@ -67,9 +68,15 @@ public:
     QLabel* lbFullSquare;
     QLabel* lbRatio;
     QPushButton* ButtonOK;
+    //! Where the groups need more than the screen holds (a large font): the area in which
+    //! they scroll, above the OK button; null otherwise.
+    QScrollArea* GroupsArea = nullptr;
 
 private:
     void FormCreate();
+    //! A window larger than the screen at its font takes the screen's height (and at most its
+    //! width): its groups then scroll in GroupsArea.
+    void FitIntoScreen();
 };
 
 //! Appends the window's report to the file; nothing when it cannot be opened.

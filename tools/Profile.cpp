@@ -11,6 +11,8 @@
 #include <QMdiSubWindow>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalBlocker>
 #include <QToolButton>
 #include <algorithm>
@@ -98,6 +100,7 @@ TProfileForm::TProfileForm(TObjectSPM* step, int channel, int x1, int y1, int x2
     InstallKeyPreview(this, [this](QKeyEvent* e) { return FormKeyDown(e->key(), e->modifiers()); });
     FormCreate();
     platform::FitTexts(this);
+    FitIntoScreenWidth();
 }
 
 TProfileForm::~TProfileForm()
@@ -291,11 +294,41 @@ void TProfileForm::PlaceComponents()
     // The strip and the pane keep any room their texts took beyond the designed sizes.
     const int panelHeight = std::max(PanelHeight, Panel->height());
     const QSize pane = CoordinatesPanel->size().expandedTo({PaneWidth, PaneHeight});
-    Panel->setGeometry(0, std::max(0, h - panelHeight), w, panelHeight);
-    Image->setGeometry(0, 0, w, std::max(0, h - panelHeight));
+    if (PanelArea) {
+        // The strip keeps its whole width and scrolls; its area takes the scroll bar's room too.
+        const int area = panelHeight + PanelArea->horizontalScrollBar()->sizeHint().height();
+        PanelArea->setGeometry(0, std::max(0, h - area), w, area);
+        Panel->resize(std::max(w, Panel->minimumWidth()), panelHeight);
+        Image->setGeometry(0, 0, w, std::max(0, h - area));
+    } else {
+        Panel->setGeometry(0, std::max(0, h - panelHeight), w, panelHeight);
+        Image->setGeometry(0, 0, w, std::max(0, h - panelHeight));
+    }
     CoordinatesPanel->setGeometry(w - pane.width(), 0, pane.width(), pane.height());
     btCoordinates->setGeometry(w - 26, 2, 24, 22);
     CoordinatesPanel->raise();
+}
+
+void TProfileForm::FitIntoScreenWidth()
+{
+    const int room = mdi_->LargestFormSize().width();
+    if (PanelArea || room <= 0 || width() <= room)
+        return;
+    // The strip as its texts were fitted: its least width from now on.
+    Panel->setMinimumWidth(Panel->width());
+    PanelArea = new QScrollArea(this);
+    PanelArea->setObjectName("PanelArea");
+    PanelArea->setFrameShape(QFrame::NoFrame);
+    PanelArea->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    PanelArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    PanelArea->setWidget(Panel);
+    PanelArea->show();
+    // The picture keeps its height: the window grows by the scroll bar. The least width that
+    // the strip's fitting gave the window is now the strip's own.
+    setMinimumWidth(std::min(minimumWidth(), room));
+    resize(room, height() + PanelArea->horizontalScrollBar()->sizeHint().height());
+    PlaceComponents();
+    mdi_->FitFrame();
 }
 
 QSize TProfileForm::sizeHint() const

@@ -32,6 +32,7 @@ class QMdiArea;
 class QMdiSubWindow;
 class QPushButton;
 class QRadioButton;
+class QScrollArea;
 class QToolButton;
 class TObjectSPM;
 class TSPMData;
@@ -209,6 +210,9 @@ public:
     TToolEdit* y2Edit;
     QToolButton* SpeedButton1;
     QFrame* Panel;
+    //! Where the strip is wider than the screen holds (a large font): the area across the
+    //! window's bottom in which the strip, kept whole, scrolls sideways; null otherwise.
+    QScrollArea* PanelArea = nullptr;
     QRadioButton* rbActivate1;
     QRadioButton* rbActivate2;
     QComboBox* cbFirstGraph;
@@ -281,6 +285,9 @@ protected:
 private:
     void CreateComponents();
     void PlaceComponents();
+    //! A window wider than the screen at its font takes the screen's width: its strip then
+    //! scrolls in PanelArea and the picture takes the width left.
+    void FitIntoScreenWidth();
     //! The channel of each chooser item's name, the present channels in slot order.
     void FillChoosers();
     //! Both markers erased, graph g active, both drawn, swatches and status line.

@@ -8,6 +8,7 @@
 #include "platform/core/Memory.h"
 #include "platform/gui/Clipboard.h"
 #include "platform/gui/MdiPlacement.h"
+#include "platform/gui/ScreenFit.h"
 
 //! The subwindow: when it goes first (closed, or with the area), it tells its TMdiChild
 //! before the form it holds is deleted with it.
@@ -93,6 +94,14 @@ void TMdiChild::FitFrame()
     frame_->ensurePolished();
     const QMargins margins = frame_->contentsMargins();
     frame_->resize(form_->size().grownBy(margins));
+}
+
+QSize TMdiChild::LargestFormSize() const
+{
+    if (!frame_)
+        return platform::LargestWindowSize(*form_);
+    frame_->ensurePolished();
+    return platform::LargestWindowSize(*frame_).shrunkBy(frame_->contentsMargins());
 }
 
 void TMdiChild::Focus()

@@ -4,6 +4,7 @@
 // closes it, and which lets the subwindow go with the form when the form goes first.
 // Without an area the form is a plain window of its own, deleted when it closes.
 
+#include <QSize>
 #include <Qt>
 #include <functional>
 #include <string>
@@ -70,6 +71,10 @@ public:
     void MoveTo(int x, int y);
     //! The subwindow takes the size that holds the form at the form's present size.
     void FitFrame();
+    //! The largest size the form may have for its subwindow (or, without an area, for the form
+    //! as a window of its own) to lie within the screen's available area
+    //! (platform::LargestWindowSize less the subwindow's border).
+    QSize LargestFormSize() const;
     //! Brings it to the front (restored when minimised) as the active child with the
     //! keyboard focus on the form.
     void Focus();

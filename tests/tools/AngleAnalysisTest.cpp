@@ -4,6 +4,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScreen>
 #include <QSlider>
 #include <QTest>
 #include <QToolButton>
@@ -16,7 +17,9 @@
 #include "platform/gui/Bitmap.h"
 #include "platform/gui/Colors.h"
 #include "tools/AngleAnalysisImpl.h"
+#include "support/ApplicationFont.h"
 #include "support/ScaledPictures.h"
+#include "support/TextFit.h"
 #include "support/TestSupport.h"
 #include "tools/ToolsFixture.h"
 
@@ -346,4 +349,30 @@ TEST(AngleAnalysis, SavedAndCopiedPicturesShowTheWholeView)
         EXPECT_EQ(picture.size(), w->ImageAngle->size());
         EXPECT_LT(testsupport::MeanDifference(picture, shown), 12);
     }
+}
+
+// At a quarter larger than the desktop's own font the bottom row's panels ask for more than
+// the screen's width beside each other: they stand one over the other, the window fits the
+// screen with its track bar at full length, and the picture still shows both charts with
+// every text whole (the texts' check reads the picture's drawn texts too).
+TEST_F(AngleAnalysisMainTest, AtLargerFontsTheWindowFitsInsideTheScreenWithItsChartsWhole)
+{
+    const testsupport::ScopedApplicationFont font(testsupport::ScopedApplicationFont::Desktop(1.25));
+    Restart();
+    TObjectSPM* s = OpenInMain(*main, Step(12, 9, [](int r, int c) { return 3 * c + r * r; }, 2, 2, 1));
+    ASSERT_TRUE(s);
+    main->AAngleAnalysis->trigger();
+    auto* w = dynamic_cast<TAngleAnalysis*>(s->AngleWindow);
+    ASSERT_TRUE(w);
+    QApplication::processEvents();
+    EXPECT_TRUE(w->Computed());
+    const QSize room = w->screen()->availableGeometry().size();
+    QWidget* frame = w->parentWidget();
+    ASSERT_TRUE(frame);
+    EXPECT_LE(frame->width(), room.width());
+    EXPECT_LE(frame->height(), room.height());
+    EXPECT_GE(w->TrackBar->width(), w->TrackBar->sizeHint().width());
+    EXPECT_GE(w->PanelAngle->y(), w->PanelTrackBar->geometry().bottom());
+    const std::vector<std::string> faults = testsupport::TextFitFaults(*w);
+    EXPECT_TRUE(faults.empty()) << testsupport::Lines(faults);
 }

@@ -2,6 +2,10 @@
 
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
 #include <QToolButton>
 #include <cmath>
 #include <functional>
@@ -9,6 +13,8 @@
 #include "app/AppFixture.h"
 #include "data/ObjectFile.h"
 #include "data/Surfacedata.h"
+#include "support/ApplicationFont.h"
+#include "support/TextFit.h"
 #include "tools/InfoSPM.h"
 #include "tools/ToolsFixture.h"
 
@@ -136,4 +142,42 @@ TEST_F(InfoSPMMainTest, TheReportOfADerivedStepNamesItsDataSetsFile)
     main->Save->trigger();
     const std::string text = Read(dir.File("i.txt"));
     EXPECT_EQ(text.rfind("\n Information  -  k.spm\n", 0), 0u) << text;
+}
+
+// At two and a half times the desktop's own font the groups need more than the screen's
+// height: the window opens no larger than the screen, the OK button in sight below the
+// groups, and the groups, every text of them whole, scroll down to their last row.
+TEST_F(InfoSPMMainTest, AtALargeFontTheWindowFitsInsideTheScreenAndItsGroupsScroll)
+{
+    const testsupport::ScopedApplicationFont font(testsupport::ScopedApplicationFont::Desktop(2.5));
+    Restart();
+    TObjectSPM* step = OpenInMain(*main, Step(3, 2, [](int, int) { return 10; }, 2, 3, 0.5f, "scan note"));
+    ASSERT_TRUE(step);
+    main->ASurfaceInfo->trigger();
+    auto* window = dynamic_cast<TInfoSPMForm*>(step->InfoWindow);
+    ASSERT_TRUE(window);
+    QApplication::processEvents();
+    const QSize room = window->screen()->availableGeometry().size();
+    QWidget* frame = window->parentWidget();
+    ASSERT_TRUE(frame);
+    EXPECT_LE(frame->width(), room.width());
+    EXPECT_LE(frame->height(), room.height());
+    EXPECT_TRUE(window->rect().contains(window->ButtonOK->geometry()));
+
+    auto* groups = window->lbRatio->parentWidget()->parentWidget();
+    auto* area = qobject_cast<QScrollArea*>(groups->parentWidget()->parentWidget());
+    ASSERT_TRUE(area);
+    ASSERT_GT(groups->height(), area->viewport()->height());
+    const std::vector<std::string> faults = testsupport::TextFitFaults(*groups);
+    EXPECT_TRUE(faults.empty()) << testsupport::Lines(faults);
+    QWidget* viewport = area->viewport();
+    // A row in sight: from its top to its bottom inside the area.
+    auto inSight = [viewport](const QWidget* w) {
+        const int top = w->mapTo(viewport, QPoint(0, 0)).y();
+        return top >= 0 && top + w->height() <= viewport->height();
+    };
+    EXPECT_TRUE(inSight(window->lbFileName));
+    EXPECT_FALSE(inSight(window->lbRatio));
+    QTest::keyClick(area->verticalScrollBar(), Qt::Key_End);
+    EXPECT_TRUE(inSight(window->lbRatio));
 }

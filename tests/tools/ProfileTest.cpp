@@ -7,6 +7,10 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
 #include <QTimer>
 #include <QToolButton>
 #include <cmath>
@@ -20,7 +24,9 @@
 #include "processing/Profilestatistic.h"
 #include "platform/gui/Bitmap.h"
 #include "platform/gui/Colors.h"
+#include "support/ApplicationFont.h"
 #include "support/ScaledPictures.h"
+#include "support/TextFit.h"
 #include "support/TestSupport.h"
 #include "tools/Profilestatistic.h"
 #include "tools/Select.h"
@@ -794,4 +800,38 @@ TEST_F(ProfileTest, TheHeightScalesKeepTheirTextsInsideThePicture)
                                axis + 6, w);
     EXPECT_NEAR(labels.width(), testsupport::InkOf(font, "20000000").width(), 1);
     EXPECT_LT(labels.right(), w - 2);
+}
+
+// At twice the desktop's own font the bottom strip needs more than the screen's width: the window
+// opens at the screen's width with its picture as wide as the window, and the strip, every
+// text of it whole, scrolls sideways until its last button comes into sight.
+TEST_F(ProfileTest, AtALargeFontTheWindowFitsInsideTheScreenAndItsStripScrolls)
+{
+    const testsupport::ScopedApplicationFont font(testsupport::ScopedApplicationFont::Desktop(2.0));
+    Restart();
+    TProfileForm* p = RampWindow();
+    ASSERT_TRUE(p);
+    QApplication::processEvents();
+    const QSize room = p->screen()->availableGeometry().size();
+    ASSERT_GT(p->Panel->width(), room.width());
+    QWidget* frame = p->parentWidget();
+    ASSERT_TRUE(frame);
+    EXPECT_LE(frame->width(), room.width());
+    EXPECT_LE(frame->height(), room.height());
+    EXPECT_EQ(p->Image->width(), p->width());
+    const std::vector<std::string> faults = testsupport::TextFitFaults(*p->Panel);
+    EXPECT_TRUE(faults.empty()) << testsupport::Lines(faults);
+
+    auto* area = qobject_cast<QScrollArea*>(p->Panel->parentWidget()->parentWidget());
+    ASSERT_TRUE(area);
+    EXPECT_GE(area->y(), p->Image->height());
+    QWidget* viewport = area->viewport();
+    auto inSight = [viewport](const QWidget* w) {
+        return viewport->rect().contains(QRect(w->mapTo(viewport, QPoint(0, 0)), w->size()));
+    };
+    EXPECT_TRUE(inSight(p->rbActivate1));
+    EXPECT_FALSE(inSight(p->btClose));
+    QTest::keyClick(area->horizontalScrollBar(), Qt::Key_End);
+    EXPECT_TRUE(inSight(p->btClose));
+    EXPECT_TRUE(inSight(p->cbEliminateTilt2));
 }
