@@ -9,6 +9,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLayout>
+#include <QLineEdit>
 #include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QPointer>
@@ -17,6 +18,9 @@
 #include <QStatusBar>
 #include <QStyle>
 #include <QStyleOptionButton>
+#include <QStyleOptionComboBox>
+#include <QStyleOptionFrame>
+#include <QStyleOptionSpinBox>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
@@ -123,6 +127,45 @@ struct TPlaced {
 };
 
 void Fit(QWidget* parent);
+
+//! The height within which an edit, spin or combo box shows its line of text, as its style
+//! places that line at the box's present size (where the box paints it, clipped); -1 for
+//! another control.
+int LineRoom(const QWidget* w)
+{
+    QStyle* style = w->style();
+    if (const auto* edit = qobject_cast<const QLineEdit*>(w)) {
+        QStyleOptionFrame option;
+        option.initFrom(edit);
+        option.rect = edit->contentsRect();
+        option.lineWidth = edit->hasFrame() ? style->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, edit) : 0;
+        option.midLineWidth = 0;
+        option.state |= QStyle::State_Sunken;
+        const QMargins margins = edit->textMargins();
+        return style->subElementRect(QStyle::SE_LineEditContents, &option, edit).height() - margins.top() -
+               margins.bottom();
+    }
+    if (const auto* spin = qobject_cast<const QAbstractSpinBox*>(w)) {
+        QStyleOptionSpinBox option;
+        option.initFrom(spin);
+        option.buttonSymbols = spin->buttonSymbols();
+        option.frame = spin->hasFrame();
+        option.subControls = QStyle::SC_SpinBoxEditField | QStyle::SC_SpinBoxFrame;
+        if (spin->buttonSymbols() != QAbstractSpinBox::NoButtons)
+            option.subControls |= QStyle::SC_SpinBoxUp | QStyle::SC_SpinBoxDown;
+        return style->subControlRect(QStyle::CC_SpinBox, &option, QStyle::SC_SpinBoxEditField, spin).height();
+    }
+    if (const auto* combo = qobject_cast<const QComboBox*>(w)) {
+        QStyleOptionComboBox option;
+        option.initFrom(combo);
+        option.editable = combo->isEditable();
+        option.frame = combo->hasFrame();
+        option.subControls = QStyle::SC_All;
+        option.iconSize = combo->iconSize();
+        return style->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, combo).height();
+    }
+    return -1;
+}
 
 //! A control placed wholly on another that has no text of its own (a track bar on a picture).
 bool Holds(const TPlaced& under, const TPlaced& over)
@@ -510,6 +553,11 @@ QSize TextRoom(const QWidget* w)
         if (!button->icon().isNull())
             text.rwidth() += button->iconSize().width() + 4;
         return {text.width() + button->width() - contents.width(), text.height()};
+    }
+    if (const int room = LineRoom(w); room >= 0) {
+        // An edit box keeps its width (its text scrolls sideways) and needs the room around its
+        // line that its style gives at its size, with its font's whole line within.
+        return {w->width(), w->height() - room + w->fontMetrics().height()};
     }
     if (const auto* tool = qobject_cast<const QToolButton*>(w)) {
         if (tool->text().isEmpty() || tool->toolButtonStyle() == Qt::ToolButtonIconOnly)

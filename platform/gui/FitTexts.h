@@ -1,12 +1,13 @@
 #pragma once
 // Room for the texts of a form built at fixed places. The forms place their controls at the
 // pixel positions of their design, made for one font; at a larger desktop font a label, check
-// box or button may need more room than its place gives. FitTexts measures every such text
-// with the control's own font and style (the style's contents rectangle of a button, check
-// box or radio button) and, where it does not fit, widens (or heightens) the control and moves
-// on whole columns (or rows) of controls after it as far as they must go, so that controls that
-// shared a row or a column as placed still do; parents and the form grow to hold them. A label
-// that the form only moved counts as reaching no further than the controls placed after its
+// box, button or edit box may need more room than its place gives. FitTexts measures every
+// such text with the control's own font and style (the style's contents rectangle of a
+// button, check box or radio button; the field in which an edit, spin or combo box shows its
+// line) and, where it does not fit, widens (or heightens) the control and moves on whole
+// columns (or rows) of controls after it as far as they must go, so that controls that shared
+// a row or a column as placed still do; parents and the form grow to hold them. A label that
+// the form only moved counts as reaching no further than the controls placed after its
 // corner, so that a text grown into them pushes them on. Where every text fits nothing moves,
 // so that at the design's font the form is exactly as designed.
 //
@@ -32,7 +33,9 @@ namespace platform {
 //! The room a control's own text asks for with its font and style (a label's size hint, or a
 //! wrapped label's height at its width; a push button's, check box's or radio button's text
 //! with the control's room around the style's contents rectangle, without the style's least
-//! button width; a group box's title); an invalid size for a control without text.
+//! button width; a group box's title; an edit, spin or combo box at its own width, tall enough
+//! that the field in which its style shows its line holds the font's whole line); an invalid
+//! size for a control without text.
 QSize TextRoom(const QWidget* control);
 
 //! Where the form placed the control before its texts were first fitted (a label that the form

@@ -15,6 +15,7 @@
 #include <QGraphicsView>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
@@ -24,6 +25,8 @@
 #include <QStatusBar>
 #include <QStyle>
 #include <QStyleOptionButton>
+#include <QStyleOptionComboBox>
+#include <QStyleOptionFrame>
 #include <QStyleOptionGroupBox>
 #include <QTabBar>
 #include <QToolBar>
@@ -143,6 +146,36 @@ std::optional<QString> TextFault(const QWidget& w)
             need.rwidth() += button.iconSize().width() + 4;
         if (need.width() > room.width() || need.height() > w.height())
             return QString("its text needs %1 beside its indicator, in %2").arg(Size(need), Size(room.size()));
+        return {};
+    }
+    // An edit, spin or combo box paints its line of text clipped to the field its style gives
+    // it: the font's whole line must lie within (its width is not asked: the text scrolls).
+    std::optional<QRect> field;
+    if (const auto* edit = qobject_cast<const QLineEdit*>(&w)) {
+        QStyleOptionFrame option;
+        option.initFrom(edit);
+        option.rect = edit->contentsRect();
+        option.lineWidth = edit->hasFrame() ? edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, edit) : 0;
+        option.state |= QStyle::State_Sunken;
+        field = edit->style()->subElementRect(QStyle::SE_LineEditContents, &option, edit).marginsRemoved(edit->textMargins());
+    } else if (const auto* spin = qobject_cast<const QAbstractSpinBox*>(&w)) {
+        // Qt places the spin box's own line edit, frameless, on its edit field.
+        if (const auto* inner = spin->findChild<const QLineEdit*>())
+            field = inner->geometry().marginsRemoved(inner->textMargins());
+    } else if (const auto* combo = qobject_cast<const QComboBox*>(&w)) {
+        QStyleOptionComboBox option;
+        option.initFrom(combo);
+        option.editable = combo->isEditable();
+        option.frame = combo->hasFrame();
+        option.subControls = QStyle::SC_All;
+        field = combo->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, combo);
+    }
+    if (field) {
+        const int line = w.fontMetrics().height();
+        if (line > field->height())
+            return QString("its line of text needs %1 pixels of height, in a field of %2")
+                .arg(line)
+                .arg(field->height());
         return {};
     }
     if (const auto* tool = qobject_cast<const QToolButton*>(&w)) {

@@ -1,12 +1,13 @@
 #pragma once
 // Checks that a window's texts are whole, measured with Qt: every label's, check box's, radio
 // button's, push button's and group box's text fits inside its own rectangle (a wrapped
-// label's lines too), no two visible controls of one parent overlap, controls that shared a
-// row or a column as the form placed them still do after its texts were fitted, every text a
-// picture drew (platform/gui/DrawnTexts.h) lies inside its picture, no chart shows a label cut
-// short with "...", and the window is no larger than its screen's available area. The answer
-// is a list of faults, one line each (empty when the window is sound), so that a test shows
-// every fault of a window at once.
+// label's lines too), every edit, spin and combo box is as tall as its line of text needs in
+// its style (not as wide: its text scrolls sideways), no two visible controls of one parent
+// overlap, controls that shared a row or a column as the form placed them still do after its
+// texts were fitted, every text a picture drew (platform/gui/DrawnTexts.h) lies inside its
+// picture, no chart shows a label cut short with "...", and the window is no larger than its
+// screen's available area. The answer is a list of faults, one line each (empty when the
+// window is sound), so that a test shows every fault of a window at once.
 
 #include <QWidget>
 #include <functional>

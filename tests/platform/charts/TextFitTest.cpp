@@ -1,5 +1,5 @@
 // The tests' text-fit checker (tests/support/TextFit.h) finds what a user would see cut: texts
-// that Qt measures as larger than their controls, controls that left the row or column they
+// that Qt measures as larger than their controls (edit boxes lower than their line), controls that left the row or column they
 // were placed in, drawn texts outside their picture, chart labels cut short, and windows
 // larger than the screen. Each case is also shown whole, where the checker must stay quiet.
 
@@ -7,12 +7,14 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QSpinBox>
 #include <QVariant>
 #include <functional>
 #include <memory>
@@ -46,6 +48,7 @@ TEST(TextFit, FindsTextsThatQtMeasuresLargerThanTheirControls)
     const struct {
         const char* name;
         std::function<QWidget*(QWidget*)> make;
+        bool scrolls = false;  // an edit box, whose text scrolls sideways
     } controls[] = {
         {"label", [](QWidget* p) { return new QLabel("A label whose text is long", p); }},
         {"wrapped", [](QWidget* p) {
@@ -57,6 +60,21 @@ TEST(TextFit, FindsTextsThatQtMeasuresLargerThanTheirControls)
         {"check", [](QWidget* p) { return new QCheckBox("Eliminate tilt", p); }},
         {"radio", [](QWidget* p) { return new QRadioButton("Two markers", p); }},
         {"box", [](QWidget* p) { return new QGroupBox(" Scanning area of the surface ", p); }},
+        // Edit boxes: cut where lower than their line of text (narrower, their text scrolls).
+        {"edit", [](QWidget* p) { return new QLineEdit("0.00", p); }, true},
+        {"spin", [](QWidget* p) {
+             auto* s = new QSpinBox(p);
+             s->setRange(0, 100);
+             s->setValue(100);
+             return s;
+         },
+         true},
+        {"combo", [](QWidget* p) {
+             auto* c = new QComboBox(p);
+             c->addItems({"Cubic", "Linear"});
+             return c;
+         },
+         true},
     };
     for (const auto& c : controls) {
         SCOPED_TRACE(c.name);
@@ -71,8 +89,16 @@ TEST(TextFit, FindsTextsThatQtMeasuresLargerThanTheirControls)
             control->setGeometry(10, 10, 120, l->heightForWidth(120));
         const auto wholeFaults = FaultsShown(form);
         EXPECT_TRUE(wholeFaults.empty()) << testsupport::Lines(wholeFaults);
-        // Narrower (and for the wrapped label, lower) than that: cut.
-        control->setGeometry(10, 10, whole.width() / 3, qobject_cast<QLabel*>(control) ? 14 : whole.height());
+        // Narrower (and for the wrapped label, lower) than that: cut. An edit box narrower
+        // than its text is whole; lower than its line, cut.
+        if (c.scrolls) {
+            control->setGeometry(10, 10, whole.width() / 3, whole.height());
+            const auto narrow = FaultsShown(form);
+            EXPECT_TRUE(narrow.empty()) << testsupport::Lines(narrow);
+            control->setGeometry(10, 10, whole.width(), control->fontMetrics().height());
+        } else {
+            control->setGeometry(10, 10, whole.width() / 3, qobject_cast<QLabel*>(control) ? 14 : whole.height());
+        }
         EXPECT_TRUE(Names(FaultsShown(form), c.name));
     }
 }

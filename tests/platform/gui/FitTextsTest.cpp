@@ -1,5 +1,6 @@
 // Room for the texts of a form: a framed panel laid out by a layout, at a width the form fixed;
-// a tab control's page of controls at fixed places; a change of font back to the design's.
+// a tab control's page of controls at fixed places; captions, buttons and edit boxes at fixed
+// places; a change of font back to the design's.
 
 #include <gtest/gtest.h>
 
@@ -19,6 +20,7 @@
 
 #include "platform/gui/FitTexts.h"
 #include "support/ApplicationFont.h"
+#include "support/TextFit.h"
 
 // A panel with a frame, whose width the form fixed too narrow for its button's text, is
 // widened to its layout's least size with its frame around it, and keeps the new width
@@ -221,6 +223,20 @@ const TPlacedForm PlacedForms[] = {
      {{"a", "boxA"}, {"b", "boxB"}},
      {{"method", "factors"}, {"factors", "boxA"}},
      {{"caption", "method"}, {"method", "factors"}, {"factors", "ok"}}},
+    // Rows of a caption beside a box as tall as the design's line, the lower row close under
+    // the upper: at the large font each box takes its line's height and the row under it
+    // moves down, its caption with it.
+    {"BoxesLowerThanTheirLineAboveEachOther",
+     [](QWidget& form, const QFontMetrics&, const QFontMetrics&) {
+         form.setFixedSize(160, 60);
+         Caption(form, "x", "X:", 8, 9);
+         Box(form, "boxX", QRect(40, 6, 60, 20));
+         Caption(form, "y", "Y:", 8, 33);
+         Box(form, "boxY", QRect(40, 30, 60, 20));
+     },
+     {{"x", "boxX"}, {"y", "boxY"}},
+     {{"x", "y"}},
+     {{"boxX", "boxY"}, {"x", "y"}}},
 };
 
 void FitAtALargeFont(const TPlacedForm& c, const QFont& large)
@@ -247,6 +263,9 @@ void FitAtALargeFont(const TPlacedForm& c, const QFont& large)
             if (other != w && w->geometry().intersects(other->geometry()))
                 ADD_FAILURE() << name << " overlaps " << other->objectName().toStdString();
     }
+    // The tests' checker measures every text and edit box with Qt.
+    const auto faults = testsupport::TextFitFaults(grown);
+    EXPECT_TRUE(faults.empty()) << testsupport::Lines(faults);
     for (const auto& [first, second] : c.Beside) {
         const QRect a = at(first), b = at(second);
         EXPECT_GE(b.left(), a.left() + needs(first).width()) << first << " / " << second;
@@ -259,8 +278,8 @@ void FitAtALargeFont(const TPlacedForm& c, const QFont& large)
 }
 
 // At a font its design holds each form stays exactly as placed; at a font more than twice as
-// large every text fits, no two controls meet, the form holds them all, and the rows, columns
-// and edges of the design hold.
+// large every text fits (an edit box is as tall as its line), no two controls meet, the form
+// holds them all, and the rows, columns and edges of the design hold.
 TEST(FitTexts, FormsAtFixedPlacesKeepTheirRowsAndColumnsAtALargeFont)
 {
     const QFont small = testsupport::ScopedApplicationFont::Design();
