@@ -6,6 +6,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QEvent>
+#include <QFontMetricsF>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLayout>
@@ -28,6 +29,8 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <algorithm>
+#include <cmath>
+#include <optional>
 #include <vector>
 
 namespace platform {
@@ -128,10 +131,24 @@ struct TPlaced {
 
 void Fit(QWidget* parent);
 
-//! The height within which an edit, spin or combo box shows its line of text, as its style
-//! places that line at the box's present size (where the box paints it, clipped); -1 for
-//! another control.
-int LineRoom(const QWidget* w)
+//! An edit, spin or combo box's line of text: the field in which its style places that line
+//! at the box's present size (where the box paints it, clipped), the text it shows there and
+//! the room the box keeps each side of the text within the field.
+struct TLine {
+    QRect Field;
+    QString Text;
+    int Around;  // the pixels across the text takes beyond its advance
+};
+
+// The room a line edit keeps each side of its text within its contents (its own as the box of
+// a spin or an editable combo box too), and a non-editable combo box within its edit field.
+constexpr int EditMargin = 2;
+constexpr int ComboMargin = 1;
+// The room across a line edit's text beyond the text's advance: its margins and its cursor.
+constexpr int EditAround = 2 * EditMargin + 1;
+
+//! The box's line; nothing for another control.
+std::optional<TLine> LineOf(const QWidget* w)
 {
     QStyle* style = w->style();
     if (const auto* edit = qobject_cast<const QLineEdit*>(w)) {
@@ -141,9 +158,8 @@ int LineRoom(const QWidget* w)
         option.lineWidth = edit->hasFrame() ? style->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, edit) : 0;
         option.midLineWidth = 0;
         option.state |= QStyle::State_Sunken;
-        const QMargins margins = edit->textMargins();
-        return style->subElementRect(QStyle::SE_LineEditContents, &option, edit).height() - margins.top() -
-               margins.bottom();
+        return TLine{style->subElementRect(QStyle::SE_LineEditContents, &option, edit).marginsRemoved(edit->textMargins()),
+                     edit->displayText(), EditAround};
     }
     if (const auto* spin = qobject_cast<const QAbstractSpinBox*>(w)) {
         QStyleOptionSpinBox option;
@@ -153,7 +169,8 @@ int LineRoom(const QWidget* w)
         option.subControls = QStyle::SC_SpinBoxEditField | QStyle::SC_SpinBoxFrame;
         if (spin->buttonSymbols() != QAbstractSpinBox::NoButtons)
             option.subControls |= QStyle::SC_SpinBoxUp | QStyle::SC_SpinBoxDown;
-        return style->subControlRect(QStyle::CC_SpinBox, &option, QStyle::SC_SpinBoxEditField, spin).height();
+        return TLine{style->subControlRect(QStyle::CC_SpinBox, &option, QStyle::SC_SpinBoxEditField, spin), spin->text(),
+                     EditAround};
     }
     if (const auto* combo = qobject_cast<const QComboBox*>(w)) {
         QStyleOptionComboBox option;
@@ -162,9 +179,18 @@ int LineRoom(const QWidget* w)
         option.frame = combo->hasFrame();
         option.subControls = QStyle::SC_All;
         option.iconSize = combo->iconSize();
-        return style->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, combo).height();
+        return TLine{style->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, combo),
+                     combo->isEditable() && combo->lineEdit() ? combo->lineEdit()->displayText() : combo->currentText(),
+                     combo->isEditable() ? EditAround : 2 * ComboMargin};
     }
-    return -1;
+    return std::nullopt;
+}
+
+//! The width at which the box shows the whole of its line's text.
+int WholeTextWidth(const QWidget* w, const TLine& line)
+{
+    const int across = int(std::ceil(QFontMetricsF(w->font()).horizontalAdvance(line.Text))) + line.Around;
+    return w->width() - line.Field.width() + across;
 }
 
 //! A control placed wholly on another that has no text of its own (a track bar on a picture).
@@ -277,7 +303,10 @@ bool Push(const std::vector<TPlaced>& placed, std::vector<int>& dx, std::vector<
                 const bool columnMeets = db.left() <= da.left() + a.Room - 1 && da.left() <= db.left() + b.Room - 1;
                 bool after = false, below = false;
                 if (right || lower) {
-                    after = right && rowMeets && !column;
+                    // One placed wholly below and right of the other is not on its row: a
+                    // control grown down into the row under it pushes that row down (where
+                    // their columns meet), never sideways.
+                    after = right && rowMeets && !column && !lower;
                     below = !after && lower && columnMeets && !row;
                 } else if (!left && !upper) {
                     const QRect both = da & db;
@@ -421,6 +450,31 @@ void FitPlaced(QWidget* parent)
     KeepSizes(parent, designedSize, designedLeast, designedLargest);
 }
 
+//! An edit, spin or combo box that a layout sizes takes as its least width the room its text
+//! needs, where that is more than the layout would give it (more than its largest width or
+//! its size hint), raising its largest width with it. Its designed least and largest widths,
+//! with those the fitting gave it, are kept on it, so that each fitting starts from them.
+void WidenInLayout(QWidget* box)
+{
+    const auto line = LineOf(box);
+    if (!line || !InLayout(box))
+        return;
+    constexpr const char* WidthsProperty = "morvaneDesignedWidths";
+    const QVariantList kept = box->property(WidthsProperty).toList();
+    if (kept.size() == 4 && box->minimumWidth() == kept[2].toInt() && box->maximumWidth() == kept[3].toInt()) {
+        box->setMinimumWidth(0);
+        box->setMaximumWidth(kept[1].toInt());
+        box->setMinimumWidth(kept[0].toInt());
+    }
+    const int least = box->minimumWidth(), largest = box->maximumWidth();
+    const int need = WholeTextWidth(box, *line);
+    if (need > std::min(largest, box->sizeHint().width())) {
+        box->setMaximumWidth(std::max(largest, need));
+        box->setMinimumWidth(need);
+    }
+    box->setProperty(WidthsProperty, QVariantList{least, largest, box->minimumWidth(), box->maximumWidth()});
+}
+
 void Fit(QWidget* parent)
 {
     if (Whole(parent))
@@ -438,6 +492,7 @@ void Fit(QWidget* parent)
         for (QWidget* child : parent->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
             if (!child->isWindow()) {
                 Fit(child);
+                WidenInLayout(child);
                 // The layout measures it anew: what it holds may have grown or been added since
                 // (a tab control's pages).
                 child->updateGeometry();
@@ -472,30 +527,68 @@ void FitForm(QWidget* form)
     }
 }
 
-//! Fits the form again after a change of its font or style.
+//! Fits the form again after a change of its font or style, and after a value set in an edit,
+//! spin or combo box that its room no longer shows whole (not while the user types in it: the
+//! box takes the room once it has lost the focus and its text changes again, or the font does).
 class TRefit : public QObject {
 public:
     static constexpr const char* Name = "FitTextsAgain";
-    explicit TRefit(QWidget* form) : QObject(form)
+    explicit TRefit(QWidget* form) : QObject(form), form_(form)
     {
         setObjectName(Name);
         form->installEventFilter(this);
+        Watch();
     }
-    bool eventFilter(QObject* watched, QEvent* event) override
+    bool eventFilter(QObject*, QEvent* event) override
     {
-        if ((event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) && !pending_) {
-            pending_ = true;
-            QPointer<QWidget> form = static_cast<QWidget*>(watched);
-            QTimer::singleShot(0, this, [this, form] {
-                pending_ = false;
-                if (form)
-                    FitForm(form);
-            });
-        }
+        if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
+            Again();
         return false;
     }
 
+    //! Watches the values of the form's edit, spin and combo boxes, those it holds now too.
+    void Watch()
+    {
+        for (QLineEdit* edit : form_->findChildren<QLineEdit*>()) {
+            if (edit->property(WatchedProperty).toBool())
+                continue;
+            edit->setProperty(WatchedProperty, true);
+            // A spin box's or an editable combo box's own line edit stands for its box.
+            QWidget* box = edit;
+            if (qobject_cast<QAbstractSpinBox*>(edit->parentWidget()) || qobject_cast<QComboBox*>(edit->parentWidget()))
+                box = edit->parentWidget();
+            connect(edit, &QLineEdit::textChanged, this, [this, box] { ValueSet(box); });
+        }
+        for (QComboBox* combo : form_->findChildren<QComboBox*>()) {
+            if (combo->property(WatchedProperty).toBool())
+                continue;
+            combo->setProperty(WatchedProperty, true);
+            connect(combo, &QComboBox::currentTextChanged, this, [this, combo] { ValueSet(combo); });
+        }
+    }
 private:
+    static constexpr const char* WatchedProperty = "morvaneFitTextsWatched";
+
+    void ValueSet(QWidget* box)
+    {
+        if (box->hasFocus() || box->isHidden())
+            return;
+        if (TextRoom(box).width() > box->width())
+            Again();
+    }
+    void Again()
+    {
+        if (pending_)
+            return;
+        pending_ = true;
+        QTimer::singleShot(0, this, [this] {
+            pending_ = false;
+            FitForm(form_);
+            Watch();
+        });
+    }
+
+    QWidget* form_;
     bool pending_ = false;
 };
 
@@ -554,10 +647,12 @@ QSize TextRoom(const QWidget* w)
             text.rwidth() += button->iconSize().width() + 4;
         return {text.width() + button->width() - contents.width(), text.height()};
     }
-    if (const int room = LineRoom(w); room >= 0) {
-        // An edit box keeps its width (its text scrolls sideways) and needs the room around its
-        // line that its style gives at its size, with its font's whole line within.
-        return {w->width(), w->height() - room + w->fontMetrics().height()};
+    if (const auto line = LineOf(w)) {
+        // An edit box needs the room around its line that its style gives at its size, with
+        // its font's whole line within, and across its text as it shows it now (a line edit
+        // scrolls a longer text sideways); no less than its width.
+        return {std::max(w->width(), WholeTextWidth(w, *line)),
+                w->height() - line->Field.height() + w->fontMetrics().height()};
     }
     if (const auto* tool = qobject_cast<const QToolButton*>(w)) {
         if (tool->text().isEmpty() || tool->toolButtonStyle() == Qt::ToolButtonIconOnly)
@@ -573,7 +668,9 @@ void FitTexts(QWidget* form)
         return;
     form->ensurePolished();
     FitForm(form);
-    if (!form->findChild<QObject*>(TRefit::Name, Qt::FindDirectChildrenOnly))
+    if (auto* refit = form->findChild<TRefit*>(TRefit::Name, Qt::FindDirectChildrenOnly))
+        refit->Watch();
+    else
         new TRefit(form);
 }
 

@@ -4,7 +4,8 @@
 // box, button or edit box may need more room than its place gives. FitTexts measures every
 // such text with the control's own font and style (the style's contents rectangle of a
 // button, check box or radio button; the field in which an edit, spin or combo box shows its
-// line) and, where it does not fit, widens (or heightens) the control and moves on whole
+// line, which must hold the font's whole line and the text the box shows) and, where it does
+// not fit, widens (or heightens) the control and moves on whole
 // columns (or rows) of controls after it as far as they must go, so that controls that shared
 // a row or a column as placed still do; parents and the form grow to hold them. A label that
 // the form only moved counts as reaching no further than the controls placed after its
@@ -18,8 +19,10 @@
 //
 // A part of the form laid out by a Qt layout is left to its layout, but its container is
 // given at least the layout's least size; a part at fixed places that a layout sizes (a tab
-// control's page) asks the layout for the room its controls reach past where they were placed. A form that calls FitTexts once is fitted again
-// whenever its font or style changes.
+// control's page) asks the layout for the room its controls reach past where they were placed;
+// an edit, spin or combo box that a layout sizes asks it for its text's width. A form that
+// calls FitTexts once is fitted again whenever its font or style changes, and when a value
+// set in one of its edit, spin or combo boxes (while the box lacks the focus) no longer fits.
 //
 // A library of its own (morvane_fit_texts, on Qt Widgets only), which the program takes with
 // the platform's GUI half and which a plug-in links statically.
@@ -33,8 +36,9 @@ namespace platform {
 //! The room a control's own text asks for with its font and style (a label's size hint, or a
 //! wrapped label's height at its width; a push button's, check box's or radio button's text
 //! with the control's room around the style's contents rectangle, without the style's least
-//! button width; a group box's title; an edit, spin or combo box at its own width, tall enough
-//! that the field in which its style shows its line holds the font's whole line); an invalid
+//! button width; a group box's title; an edit, spin or combo box at its own width or wider,
+//! so that the field in which its style shows its line holds the font's whole line and the
+//! text it shows, with a line edit's margins and cursor); an invalid
 //! size for a control without text.
 QSize TextRoom(const QWidget* control);
 

@@ -9,6 +9,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFontMetrics>
+#include <QFontMetricsF>
 #include <QFrame>
 #include <QGraphicsSimpleTextItem>
 #include <QGraphicsTextItem>
@@ -32,6 +33,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QTransform>
+#include <cmath>
 #include <optional>
 
 namespace testsupport {
@@ -68,6 +70,58 @@ bool Decoration(const QWidget& w)
     const auto* frame = qobject_cast<const QFrame*>(&w);
     return frame && w.metaObject() == &QFrame::staticMetaObject &&
            w.findChildren<QWidget*>(Qt::FindDirectChildrenOnly).isEmpty();
+}
+
+//! Where an edit, spin or combo box draws its line of text, what it shows there (not a
+//! placeholder) and the pixels across that the text takes beyond its advance.
+struct TLine {
+    QRect Field;
+    QString Text;
+    int Around;
+};
+
+// A line edit (a spin box's and an editable combo box's own too) draws its text two pixels in
+// from each side of its contents, with its one-pixel cursor after it, and scrolls it where it
+// is wider; a combo box that is not editable draws its text a pixel in from each side of its
+// edit field.
+std::optional<TLine> LineOf(const QWidget& w)
+{
+    const auto editLine = [](const QLineEdit& edit) {
+        QStyleOptionFrame option;
+        option.initFrom(&edit);
+        option.rect = edit.contentsRect();
+        option.lineWidth = edit.hasFrame() ? edit.style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, &edit) : 0;
+        option.state |= QStyle::State_Sunken;
+        const QRect field = edit.style()->subElementRect(QStyle::SE_LineEditContents, &option, &edit)
+                                .marginsRemoved(edit.textMargins());
+        return TLine{field, edit.displayText(), 2 * 2 + 1};
+    };
+    if (const auto* edit = qobject_cast<const QLineEdit*>(&w))
+        return editLine(*edit);
+    if (const auto* spin = qobject_cast<const QAbstractSpinBox*>(&w)) {
+        // Qt places the spin box's own line edit, frameless, on its edit field.
+        if (const auto* inner = spin->findChild<const QLineEdit*>()) {
+            TLine line = editLine(*inner);
+            line.Field = inner->geometry().marginsRemoved(inner->textMargins());
+            return line;
+        }
+        return std::nullopt;
+    }
+    if (const auto* combo = qobject_cast<const QComboBox*>(&w)) {
+        if (combo->isEditable() && combo->lineEdit()) {
+            TLine line = editLine(*combo->lineEdit());
+            line.Field = combo->lineEdit()->geometry().marginsRemoved(combo->lineEdit()->textMargins());
+            return line;
+        }
+        QStyleOptionComboBox option;
+        option.initFrom(combo);
+        option.editable = false;
+        option.frame = combo->hasFrame();
+        option.subControls = QStyle::SC_All;
+        const QRect field = combo->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, combo);
+        return TLine{field, combo->currentText(), 2 * 1};
+    }
+    return std::nullopt;
 }
 
 //! What Qt says the control's text needs where the control does not give it: a size against
@@ -149,33 +203,20 @@ std::optional<QString> TextFault(const QWidget& w)
         return {};
     }
     // An edit, spin or combo box paints its line of text clipped to the field its style gives
-    // it: the font's whole line must lie within (its width is not asked: the text scrolls).
-    std::optional<QRect> field;
-    if (const auto* edit = qobject_cast<const QLineEdit*>(&w)) {
-        QStyleOptionFrame option;
-        option.initFrom(edit);
-        option.rect = edit->contentsRect();
-        option.lineWidth = edit->hasFrame() ? edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, edit) : 0;
-        option.state |= QStyle::State_Sunken;
-        field = edit->style()->subElementRect(QStyle::SE_LineEditContents, &option, edit).marginsRemoved(edit->textMargins());
-    } else if (const auto* spin = qobject_cast<const QAbstractSpinBox*>(&w)) {
-        // Qt places the spin box's own line edit, frameless, on its edit field.
-        if (const auto* inner = spin->findChild<const QLineEdit*>())
-            field = inner->geometry().marginsRemoved(inner->textMargins());
-    } else if (const auto* combo = qobject_cast<const QComboBox*>(&w)) {
-        QStyleOptionComboBox option;
-        option.initFrom(combo);
-        option.editable = combo->isEditable();
-        option.frame = combo->hasFrame();
-        option.subControls = QStyle::SC_All;
-        field = combo->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, combo);
-    }
-    if (field) {
-        const int line = w.fontMetrics().height();
-        if (line > field->height())
+    // it: the font's whole line must lie within, and the text it shows across (a line edit
+    // scrolls a longer text sideways, so that its start is no longer seen).
+    if (const auto line = LineOf(w)) {
+        const int height = w.fontMetrics().height();
+        if (height > line->Field.height())
             return QString("its line of text needs %1 pixels of height, in a field of %2")
-                .arg(line)
-                .arg(field->height());
+                .arg(height)
+                .arg(line->Field.height());
+        const int across = int(std::ceil(QFontMetricsF(w.font()).horizontalAdvance(line->Text))) + line->Around;
+        if (across > line->Field.width())
+            return QString("its text \"%1\" needs %2 pixels across, in a field of %3")
+                .arg(line->Text)
+                .arg(across)
+                .arg(line->Field.width());
         return {};
     }
     if (const auto* tool = qobject_cast<const QToolButton*>(&w)) {

@@ -2,7 +2,8 @@
 // Checks that a window's texts are whole, measured with Qt: every label's, check box's, radio
 // button's, push button's and group box's text fits inside its own rectangle (a wrapped
 // label's lines too), every edit, spin and combo box is as tall as its line of text needs in
-// its style (not as wide: its text scrolls sideways), no two visible controls of one parent
+// its style and as wide as the text it shows (a longer text scrolls sideways, its start out
+// of sight), no two visible controls of one parent
 // overlap, controls that shared a row or a column as the form placed them still do after its
 // texts were fitted, every text a picture drew (platform/gui/DrawnTexts.h) lies inside its
 // picture, no chart shows a label cut short with "...", and the window is no larger than its

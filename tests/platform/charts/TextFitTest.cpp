@@ -1,5 +1,5 @@
 // The tests' text-fit checker (tests/support/TextFit.h) finds what a user would see cut: texts
-// that Qt measures as larger than their controls (edit boxes lower than their line), controls that left the row or column they
+// that Qt measures as larger than their controls (edit boxes lower than their line or narrower than their text), controls that left the row or column they
 // were placed in, drawn texts outside their picture, chart labels cut short, and windows
 // larger than the screen. Each case is also shown whole, where the checker must stay quiet.
 
@@ -48,7 +48,7 @@ TEST(TextFit, FindsTextsThatQtMeasuresLargerThanTheirControls)
     const struct {
         const char* name;
         std::function<QWidget*(QWidget*)> make;
-        bool scrolls = false;  // an edit box, whose text scrolls sideways
+        bool scrolls = false;  // an edit, spin or combo box, which also needs its line's height
     } controls[] = {
         {"label", [](QWidget* p) { return new QLabel("A label whose text is long", p); }},
         {"wrapped", [](QWidget* p) {
@@ -60,8 +60,9 @@ TEST(TextFit, FindsTextsThatQtMeasuresLargerThanTheirControls)
         {"check", [](QWidget* p) { return new QCheckBox("Eliminate tilt", p); }},
         {"radio", [](QWidget* p) { return new QRadioButton("Two markers", p); }},
         {"box", [](QWidget* p) { return new QGroupBox(" Scanning area of the surface ", p); }},
-        // Edit boxes: cut where lower than their line of text (narrower, their text scrolls).
-        {"edit", [](QWidget* p) { return new QLineEdit("0.00", p); }, true},
+        // Edit boxes: cut where lower than their line of text, or narrower than the text they
+        // show (their text scrolls sideways and its start is no longer seen).
+        {"edit", [](QWidget* p) { return new QLineEdit("-1234.5678", p); }, true},
         {"spin", [](QWidget* p) {
              auto* s = new QSpinBox(p);
              s->setRange(0, 100);
@@ -72,6 +73,13 @@ TEST(TextFit, FindsTextsThatQtMeasuresLargerThanTheirControls)
         {"combo", [](QWidget* p) {
              auto* c = new QComboBox(p);
              c->addItems({"Cubic", "Linear"});
+             return c;
+         },
+         true},
+        {"editable", [](QWidget* p) {
+             auto* c = new QComboBox(p);
+             c->setEditable(true);
+             c->addItems({"0.00125", "1"});
              return c;
          },
          true},
@@ -89,18 +97,23 @@ TEST(TextFit, FindsTextsThatQtMeasuresLargerThanTheirControls)
             control->setGeometry(10, 10, 120, l->heightForWidth(120));
         const auto wholeFaults = FaultsShown(form);
         EXPECT_TRUE(wholeFaults.empty()) << testsupport::Lines(wholeFaults);
-        // Narrower (and for the wrapped label, lower) than that: cut. An edit box narrower
-        // than its text is whole; lower than its line, cut.
-        if (c.scrolls) {
-            control->setGeometry(10, 10, whole.width() / 3, whole.height());
-            const auto narrow = FaultsShown(form);
-            EXPECT_TRUE(narrow.empty()) << testsupport::Lines(narrow);
-            control->setGeometry(10, 10, whole.width(), control->fontMetrics().height());
-        } else {
-            control->setGeometry(10, 10, whole.width() / 3, qobject_cast<QLabel*>(control) ? 14 : whole.height());
-        }
+        // Narrower (and for the wrapped label, lower) than that: cut. An edit box lower than
+        // its line is cut too.
+        control->setGeometry(10, 10, whole.width() / 3, qobject_cast<QLabel*>(control) ? 14 : whole.height());
         EXPECT_TRUE(Names(FaultsShown(form), c.name));
+        if (c.scrolls) {
+            control->setGeometry(10, 10, whole.width(), control->fontMetrics().height());
+            EXPECT_TRUE(Names(FaultsShown(form), c.name));
+        }
     }
+    // A placeholder is not the box's text: a narrow empty box is whole.
+    QWidget form;
+    form.resize(200, 100);
+    auto* empty = new QLineEdit(&form);
+    empty->setPlaceholderText("A placeholder longer than the box");
+    empty->setGeometry(10, 10, 30, empty->sizeHint().height());
+    const auto placeholder = FaultsShown(form);
+    EXPECT_TRUE(placeholder.empty()) << testsupport::Lines(placeholder);
 }
 
 // A fitting that put a label off the row of its box (and a box off the column it shared) is

@@ -237,6 +237,23 @@ const TPlacedForm PlacedForms[] = {
      {{"x", "boxX"}, {"y", "boxY"}},
      {{"x", "y"}},
      {{"boxX", "boxY"}, {"x", "y"}}},
+    // A box as wide as its value at the design's font, with a caption and a box after it on
+    // its row and a box under it: at the large font it widens to show its whole value (which
+    // the checker measures), the caption and box after it move on, and the box under it keeps
+    // its left edge.
+    {"ABoxAsWideAsItsValue",
+     [](QWidget& form, const QFontMetrics&, const QFontMetrics&) {
+         form.setFixedSize(240, 60);
+         auto* bars = new QLineEdit("100", &form);
+         bars->setObjectName("bars");
+         bars->setGeometry(8, 6, 40, 20);
+         Caption(form, "step", "Step:", 56, 9);
+         Box(form, "boxStep", QRect(90, 6, 60, 20));
+         Box(form, "below", QRect(8, 32, 60, 20));
+     },
+     {{"step", "boxStep"}},
+     {},
+     {{"bars", "below"}}},
 };
 
 void FitAtALargeFont(const TPlacedForm& c, const QFont& large)
