@@ -1,6 +1,6 @@
 // Room for the texts of a form: a framed panel laid out by a layout, at a width the form fixed;
 // a tab control's page of controls at fixed places; captions, buttons and edit boxes at fixed
-// places; a change of font back to the design's.
+// places; a change of font back to the design's; values set in boxes after the fitting.
 
 #include <gtest/gtest.h>
 
@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTest>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <functional>
@@ -89,6 +90,62 @@ TEST(FitTexts, AFontChangeBackFitsFromTheDesignedPlacesAgain)
     EXPECT_EQ(other->geometry(), QRect(50, 38, 60, 20));
     EXPECT_EQ(caption->pos(), QPoint(4, 10));
     EXPECT_EQ(below->pos(), QPoint(4, 40));
+}
+
+// Values that the form sets in its boxes after it was fitted (as a window does when it opens
+// or its step changes): a box at fixed places, and a box of limited width in a panel that a
+// layout sizes, take the room their new text needs once the event loop runs, and the caption
+// after the first moves on; a value the user types is left to scroll until the box loses the
+// focus.
+TEST(FitTexts, AValueSetAfterTheFittingWidensItsBox)
+{
+    QFont large = QApplication::font();
+    large.setPixelSize(24);
+    QWidget form;
+    form.setFont(large);
+    form.resize(400, 120);
+    auto* bars = new QLineEdit(&form);
+    bars->setObjectName("bars");
+    bars->setGeometry(8, 6, 40, 30);
+    auto* step = new QLabel("Step", &form);
+    step->setObjectName("step");
+    step->move(56, 9);
+    auto* panel = new QWidget(&form);
+    panel->setObjectName("panel");
+    panel->setGeometry(8, 50, 380, 60);
+    auto* counts = new QLineEdit(panel);
+    counts->setObjectName("counts");
+    counts->setMaximumWidth(40);
+    auto* row = new QHBoxLayout(panel);
+    row->addWidget(counts);
+    row->addStretch(1);
+    platform::FitTexts(&form);
+    form.show();
+    QApplication::processEvents();
+    const int stepAt = step->x();
+    EXPECT_EQ(bars->width(), 40);
+
+    bars->setText("100");
+    counts->setText("400");
+    const QDeadlineTimer deadline(5000);
+    while ((bars->width() == 40 || counts->width() <= 40) && !deadline.hasExpired())
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    const auto faults = testsupport::TextFitFaults(form);
+    EXPECT_TRUE(faults.empty()) << testsupport::Lines(faults);
+    EXPECT_GT(bars->width(), 40);
+    EXPECT_GT(counts->width(), 40);
+    EXPECT_GE(step->x(), bars->geometry().right() + 1);
+    EXPECT_GT(step->x(), stepAt);
+
+    // Typed by the user: the box keeps its width while it has the focus.
+    const int typedAt = bars->width();
+    form.activateWindow();
+    bars->setFocus();
+    ASSERT_TRUE(bars->hasFocus());
+    bars->selectAll();
+    QTest::keyClicks(bars, "1000000000");
+    QApplication::processEvents();
+    EXPECT_EQ(bars->width(), typedAt);
 }
 
 // A tab control's page of controls at fixed places that grows at a large font takes that room
