@@ -311,6 +311,35 @@ const TPlacedForm PlacedForms[] = {
      {{"step", "boxStep"}},
      {},
      {{"bars", "below"}}},
+    // A caption over a row of sized captions and boxes holding "255", in the column of a
+    // picture that a caption of that row shares too: at the large font the caption grows down
+    // into the row, whose boxes widen and push that caption, its picture and the caption above
+    // on; the caption above does not push the row on across again in turn.
+    {"ACaptionGrownDownIntoARowOfBoxesThatWiden",
+     [](QWidget& form, const QFontMetrics&, const QFontMetrics&) {
+         form.setFixedSize(220, 100);
+         auto* picture = new QWidget(&form);
+         picture->setObjectName("picture");
+         picture->setGeometry(70, 8, 128, 30);
+         Caption(form, "zero", "0", 70, 40);
+         const auto sized = [&form](const char* name, const char* text, int x) {
+             auto* label = new QLabel(text, &form);
+             label->setObjectName(name);
+             label->setGeometry(x, 62, 10, 16);
+         };
+         const auto value = [&form](const char* name, int x) {
+             auto* box = new QLineEdit("255", &form);
+             box->setObjectName(name);
+             box->setGeometry(x, 60, 34, 21);
+         };
+         sized("g", "G", 84);
+         value("boxG", 94);
+         sized("b", "B", 132);
+         value("boxB", 142);
+     },
+     {{"g", "boxG"}, {"b", "boxB"}},
+     {},
+     {{"picture", "zero"}}},
 };
 
 void FitAtALargeFont(const TPlacedForm& c, const QFont& large)
