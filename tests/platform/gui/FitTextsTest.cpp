@@ -23,6 +23,19 @@
 #include "support/ApplicationFont.h"
 #include "support/TextFit.h"
 
+namespace {
+
+// The application's family at a pixel size: at 9 the forms below hold their texts as placed,
+// at 24 they do not.
+QFont FontAt(int pixels)
+{
+    QFont font = QApplication::font();
+    font.setPixelSize(pixels);
+    return font;
+}
+
+}  // namespace
+
 // A panel with a frame, whose width the form fixed too narrow for its button's text, is
 // widened to its layout's least size with its frame around it, and keeps the new width
 // fixed: the form's layout neither squeezes it back nor stretches it.
@@ -57,10 +70,8 @@ TEST(FitTexts, AFramedPanelOfFixedWidthTakesItsLayoutsLeastSizeWithItsFrame)
 // large font.
 TEST(FitTexts, AFontChangeBackFitsFromTheDesignedPlacesAgain)
 {
-    QFont small = QApplication::font();
-    small.setPixelSize(9);
-    QFont large = small;
-    large.setPixelSize(24);
+    const QFont small = FontAt(9);
+    const QFont large = FontAt(24);
     QWidget form;
     form.setFont(large);
     form.setFixedSize(120, 80);
@@ -99,8 +110,7 @@ TEST(FitTexts, AFontChangeBackFitsFromTheDesignedPlacesAgain)
 // focus.
 TEST(FitTexts, AValueSetAfterTheFittingWidensItsBox)
 {
-    QFont large = QApplication::font();
-    large.setPixelSize(24);
+    const QFont large = FontAt(24);
     QWidget form;
     form.setFont(large);
     form.resize(400, 120);
@@ -153,10 +163,8 @@ TEST(FitTexts, AValueSetAfterTheFittingWidensItsBox)
 // controls; back at a font at which its design holds, the page asks for no room of its own.
 TEST(FitTexts, ATabPageThatGrowsTakesItsRoomInTheTabControl)
 {
-    QFont small = QApplication::font();
-    small.setPixelSize(9);
-    QFont large = small;
-    large.setPixelSize(24);
+    const QFont small = FontAt(9);
+    const QFont large = FontAt(24);
     QWidget form;
     form.setFont(large);
     form.setMinimumSize(150, 120);
@@ -386,8 +394,7 @@ void FitAtALargeFont(const TPlacedForm& c, const QFont& large)
 TEST(FitTexts, FormsAtFixedPlacesKeepTheirRowsAndColumnsAtALargeFont)
 {
     const QFont small = testsupport::ScopedApplicationFont::Design();
-    QFont large = QApplication::font();
-    large.setPixelSize(24);
+    const QFont large = FontAt(24);
     for (const TPlacedForm& c : PlacedForms) {
         SCOPED_TRACE(c.Name);
         QWidget form;
