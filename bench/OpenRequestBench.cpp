@@ -28,6 +28,7 @@
 
 #include "BenchSupport.h"
 #include "app/OpenRequest.h"
+#include "support/UnixSockets.h"
 
 namespace {
 
@@ -43,27 +44,15 @@ std::string SocketPath(const char* name)
     return folder + "/" + name;
 }
 
-int Connect(const std::string& path)
-{
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
-    if (fd >= 0 && ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0)
-        return fd;
-    if (fd >= 0)
-        ::close(fd);
-    return -1;
-}
 
 // One client's whole exchange: connects, writes `request` a piece at a time with the loop
 // run after each, and runs the loop until the answer and the end of the connection.
 bool Exchange(const std::string& path, const QByteArray& request)
 {
-    int fd = Connect(path);
+    int fd = testsupport::ConnectUnix(path, SOCK_NONBLOCK);
     for (int tries = 0; fd < 0 && tries < 1000; ++tries) {  // the system's queue is full
         QCoreApplication::processEvents();
-        fd = Connect(path);
+        fd = testsupport::ConnectUnix(path, SOCK_NONBLOCK);
     }
     if (fd < 0) {
         std::fprintf(stderr, "no connection: %s\n", std::strerror(errno));
@@ -172,7 +161,7 @@ int ServerDescriptors(int count, int& connected)
     const int before = OpenDescriptors();
     std::vector<int> clients;
     for (int i = 0; i < count; ++i) {
-        const int fd = Connect(path);
+        const int fd = testsupport::ConnectUnix(path, SOCK_NONBLOCK);
         if (fd >= 0)
             clients.push_back(fd);
         QCoreApplication::processEvents();

@@ -22,6 +22,7 @@
 #include "data/DataFixtures.h"
 #include "data/Fileformat.h"
 #include "platform/gui/QtServices.h"
+#include "support/UnixSockets.h"
 
 using appfixture::MainWindowTest;
 
@@ -47,9 +48,8 @@ void LeaveStaleSocket(const std::string& path)
 {
     const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
     ASSERT_GE(fd, 0);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+    sockaddr_un address;
+    ASSERT_TRUE(testsupport::UnixAddress(path, address));
     ASSERT_EQ(::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
     ::close(fd);
 }
@@ -63,20 +63,6 @@ bool WaitFor(Done done)
     while (!done() && timer.elapsed() < 20000)
         QTest::qWait(5);
     return done();
-}
-
-// A client's socket connected to `path`, or -1.
-int Connect(const std::string& path)
-{
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
-    if (fd >= 0 && ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0)
-        return fd;
-    if (fd >= 0)
-        ::close(fd);
-    return -1;
 }
 
 // True when the other end of the client's socket `fd` has closed it.
@@ -301,7 +287,7 @@ TEST(OpenRequest, IdleClientsAreCutOffAndServedAFewAtATime)
     const int before = OpenDescriptors();
     std::vector<int> clients;
     for (int i = 0; i < 20; ++i)
-        clients.push_back(Connect(path));
+        clients.push_back(testsupport::ConnectUnix(path));
     ASSERT_TRUE(std::all_of(clients.begin(), clients.end(), [](int fd) { return fd >= 0; }));
     int most = 0;
     const bool allCut = WaitFor([&] {

@@ -37,6 +37,7 @@
 #include <string>
 #include <vector>
 
+#include "UnixSockets.h"
 #include "platform/core/Files.h"
 
 namespace {
@@ -64,16 +65,6 @@ bool BecomeAnotherUser()
            ::setuid(nobody->pw_uid) == 0;
 }
 
-bool Address(const std::string& path, sockaddr_un& address)
-{
-    address = {};
-    address.sun_family = AF_UNIX;
-    if (path.size() >= sizeof address.sun_path)
-        return false;
-    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
-    return true;
-}
-
 // Waits at most 10 s for `fd` to be readable.
 bool Readable(int fd)
 {
@@ -99,7 +90,7 @@ int PeerListen(const std::string& path)
 {
     sockaddr_un address;
     const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-    if (fd < 0 || !Address(path, address) || ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+    if (fd < 0 || !testsupport::UnixAddress(path, address) || ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
         ::listen(fd, 4) != 0)
         return 1;
     Say("listening");
@@ -116,7 +107,7 @@ int PeerRequest(const std::string& path)
 {
     sockaddr_un address;
     const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-    if (fd < 0 || !Address(path, address) || ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+    if (fd < 0 || !testsupport::UnixAddress(path, address) || ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
         Say("reply: (no connection)");
         return 1;
     }
