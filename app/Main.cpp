@@ -368,13 +368,27 @@ void TMainForm::OpenPendingFiles()
         return;
     openingPending_ = true;
     while (!pendingFiles_.empty()) {
-        const std::string path = std::move(pendingFiles_.front());
-        pendingFiles_.pop_front();
-        try {
-            OpenNamedFile(path);
-        } catch (const std::exception& e) {
-            platform::ShowError(e.what());  // the next files are opened all the same
+        // Files that are missing or cannot be read are told of in one box of each kind once
+        // the others have been opened, however many there are.
+        std::vector<std::string> missing, unreadable;
+        while (!pendingFiles_.empty()) {
+            const std::string path = std::move(pendingFiles_.front());
+            pendingFiles_.pop_front();
+            if (const TFileAccess access = FileAccess(path); access != TFileAccess::Readable) {
+                (access == TFileAccess::Missing ? missing : unreadable).push_back(path);
+                continue;
+            }
+            try {
+                OpenNamedFile(path);
+            } catch (const std::exception& e) {
+                platform::ShowError(e.what());  // the next files are opened all the same
+            }
         }
+        // Names that come while a box is shown are opened next, by the loop above.
+        if (!missing.empty())
+            ShowUnopenedFiles(TFileAccess::Missing, missing);
+        if (!unreadable.empty())
+            ShowUnopenedFiles(TFileAccess::Unreadable, unreadable);
     }
     openingPending_ = false;
 }
