@@ -168,8 +168,7 @@ TEST_F(MainWindowTest, FilesNamedAtStartOpenInOrderOnceTheLoopRuns)
 }
 
 // A named file that cannot be opened shows what File > Open shows for it, and the files
-// after it open all the same. A name of no known extension goes the SPM road. (A missing
-// file of any extension shows the SPM road's box: see the next test.)
+// after it open all the same. A name of no known extension goes the SPM road.
 TEST_F(MainWindowTest, ANamedFileThatCannotBeOpenedGivesTheMessagesOfFileOpen)
 {
     struct Case {
@@ -180,8 +179,8 @@ TEST_F(MainWindowTest, ANamedFileThatCannotBeOpenedGivesTheMessagesOfFileOpen)
     };
     const Case cases[] = {
         {"missing.spm", false, {}, 4},     {"empty.spm", true, {}, 4},
-        {"two.spm", true, {2, 0, 0, 0}, 4}, {"short.afm", true, {1, 2, 3}, 4},
-        {"broken.bmp", true, {1, 2}, 4},
+        {"two.spm", true, {2, 0, 0, 0}, 4}, {"missing.afm", false, {}, 4},
+        {"short.afm", true, {1, 2, 3}, 4}, {"broken.bmp", true, {1, 2}, 4},
         {"notes.txt", true, {2, 0, 0, 0}, 1}, {"missing", false, {}, 1},
     };
     const std::string good = WriteScan(dir, "good.spm", 1);
@@ -203,9 +202,10 @@ TEST_F(MainWindowTest, ANamedFileThatCannotBeOpenedGivesTheMessagesOfFileOpen)
     }
 }
 
-// The named files that are missing or cannot be read are told of in one box of each kind
-// once the others have opened, in their order: one file gets the SPM kind test's box,
-// several the same text with the first ten names and how many more.
+// Where more than one named file of a request is missing or cannot be read, they are told
+// of in one box of each kind once the others have opened, in their order: the SPM kind
+// test's text with the first ten names and how many more (a kind with one file gets that
+// test's box itself). A single such file shows what File > Open shows (the test above).
 TEST_F(MainWindowTest, FilesOfARequestThatCannotBeOpenedAreToldOfInOneBox)
 {
     const std::string good = WriteScan(dir, "good.spm", 1);
@@ -239,18 +239,16 @@ TEST_F(MainWindowTest, FilesOfARequestThatCannotBeOpenedAreToldOfInOneBox)
     struct Box {
         std::string text, caption;
     };
-    const Box notFound{"File not found", "Error load file"}, notRead{"Error read file", "Error"};
+    const Box notFound{"File not found", "Error load file"};
     const struct {
         std::vector<std::string> names;
         std::vector<Box> boxes;
     } cases[] = {
         {around(thousand, 500), {{listed("File not found", thousand), "Error load file"}}},
-        {around({thousand[0]}, 0), {notFound}},
-        {around({thousand[1]}, 0), {notFound}},  // an MSS file's too
+        {around({thousand[0], thousand[1]}, 0), {{listed("File not found", {thousand[0], thousand[1]}), "Error load file"}}},
         {around(eleven, 0), {{listed("File not found", eleven), "Error load file"}}},
         {around(ten, 10), {{listed("File not found", ten), "Error load file"}}},
         {around({fifos[0], thousand[2], fifos[1]}, 1), {notFound, {listed("Error read file", fifos), "Error"}}},
-        {around({fifos[1]}, 1), {notRead}},
     };
     for (std::size_t c = 0; c < std::size(cases); ++c) {
         messages.Clear();
