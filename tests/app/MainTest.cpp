@@ -6,7 +6,9 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QToolBar>
 #include <QToolButton>
+#include <algorithm>
 #include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -69,7 +71,7 @@ TEST_F(MainWindowTest, StartsWithItsCaptionFiltersAndNoDocument)
 }
 
 // Every tool button shows a picture of its own from the program's resources, with its text
-// as the tool tip.
+// as the tool tip; the list below holds every button of the tool bar.
 TEST_F(MainWindowTest, ToolButtonsShowTheirOwnPicturesWithTheirTextsAsTips)
 {
     const struct {
@@ -87,6 +89,13 @@ TEST_F(MainWindowTest, ToolButtonsShowTheirOwnPicturesWithTheirTextsAsTips)
         {main->SetupSurfaceBtn, "View layout"},
         {main->RectBtn, "Cut surface"},
     };
+    for (const QToolButton* button : main->ToolBarFile->findChildren<QToolButton*>()) {
+        if (!button->objectName().startsWith("qt_")) {  // the bar's own extension button
+            EXPECT_TRUE(std::any_of(std::begin(buttons), std::end(buttons),
+                                    [&](const auto& b) { return b.Button == button; }))
+                << button->objectName().toStdString() << " is missing from the list";
+        }
+    }
     std::vector<QImage> pictures;
     for (const auto& b : buttons) {
         EXPECT_EQ(b.Button->toolTip().toStdString(), b.Tip);
