@@ -20,6 +20,7 @@
 #include "app/AppFixture.h"
 #include "app/OpenRequest.h"
 #include "data/ObjectFile.h"
+#include "support/DialogEntries.h"
 #include "support/TestSupport.h"
 
 using appfixture::MainWindowTest;
@@ -177,11 +178,12 @@ TEST_F(MainWindowTest, ANamedFileThatCannotBeOpenedGivesTheMessagesOfFileOpen)
         std::vector<std::uint8_t> bytes;
         int filterIndex;  // the open dialog's entry that opens it the same way
     };
+    const int all = AllSupportedFilesIndex(), spm = testsupport::OpenEntryFor(".spm");
     const Case cases[] = {
-        {"missing.spm", false, {}, 4},     {"empty.spm", true, {}, 4},
-        {"two.spm", true, {2, 0, 0, 0}, 4}, {"missing.afm", false, {}, 4},
-        {"short.afm", true, {1, 2, 3}, 4}, {"broken.bmp", true, {1, 2}, 4},
-        {"notes.txt", true, {2, 0, 0, 0}, 1}, {"missing", false, {}, 1},
+        {"missing.spm", false, {}, all},     {"empty.spm", true, {}, all},
+        {"two.spm", true, {2, 0, 0, 0}, all}, {"missing.afm", false, {}, all},
+        {"short.afm", true, {1, 2, 3}, all}, {"broken.bmp", true, {1, 2}, all},
+        {"notes.txt", true, {2, 0, 0, 0}, spm}, {"missing", false, {}, spm},
     };
     const std::string good = WriteScan(dir, "good.spm", 1);
     for (const Case& c : cases) {

@@ -18,6 +18,7 @@
 #include "AppFixture.h"
 #include "platform/gui/ModalDialogs.h"
 #include "platform/gui/QtServices.h"
+#include "support/DialogEntries.h"
 
 using namespace appfixture;
 
@@ -57,7 +58,8 @@ protected:
     void OpenViews(int count)
     {
         for (int i = 0; i < count; ++i) {
-            dialogs.Choose(WriteScan(dir, (std::to_string(i) + ".spm").c_str(), 1), 1);
+            dialogs.Choose(WriteScan(dir, (std::to_string(i) + ".spm").c_str(), 1),
+                           testsupport::OpenEntryFor(".spm"));
             main->OpenClick();
         }
         main->activateWindow();

@@ -32,6 +32,7 @@
 #include "platform/core/Memory.h"
 #include "platform/core/Progress.h"
 #include "platform/gui/Bitmap.h"
+#include "support/DialogEntries.h"
 #include "support/ScaledPictures.h"
 
 using appfixture::MainWindowTest;
@@ -415,7 +416,7 @@ TEST_F(View2DTest, AZoomWhosePictureExceedsThePhysicalMemoryIsRefusedAndTheViewK
     ChannelSet channels{0};
     const std::string path = dir.File("large.spm");
     ASSERT_EQ(SaveWithFormat(FileFormats[1].get(), path, data.get(), &channels), fmtOk);
-    dialogs.Choose(path, 1);
+    dialogs.Choose(path, testsupport::OpenEntryFor(".spm"));
     main->OpenClick();
     TObjectSPM* step = main->CurrentStep();
     ASSERT_TRUE(step);
@@ -733,7 +734,7 @@ TEST_F(View2DTest, OpensAFileZoomsItsViewAndSavesThePictureThroughTheMainWindow)
     ChannelSet channels{0, 2};
     const std::string path = dir.File("scan.spm");
     ASSERT_EQ(SaveWithFormat(FileFormats[1].get(), path, data.get(), &channels), fmtOk);
-    dialogs.Choose(path, 1);
+    dialogs.Choose(path, testsupport::OpenEntryFor(".spm"));
     main->OpenClick();
     ASSERT_TRUE(main->CurrentStep());
     TObjectSPM* step = main->CurrentStep();
@@ -752,7 +753,7 @@ TEST_F(View2DTest, OpensAFileZoomsItsViewAndSavesThePictureThroughTheMainWindow)
     EXPECT_TRUE(main->N400->isChecked());
 
     const std::string picture = dir.File("picture.bmp");
-    dialogs.Choose(picture, 3); // after the two SPM entries, the bitmap entry
+    dialogs.Choose(picture, testsupport::SavePictureEntry());
     main->SaveClick();
     EXPECT_TRUE(messages.Texts().empty());
     platform::TBitmap saved;

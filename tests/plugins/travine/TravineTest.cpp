@@ -21,6 +21,7 @@
 #include "data/ObjectSPM.h"
 #include "plugins/travine/Main.h"
 #include "plugins/travine/Travine.h"
+#include "support/DialogEntries.h"
 
 using namespace travine;
 using plugindialogs::TDialogScript;
@@ -176,7 +177,7 @@ protected:
         datafixtures::AddChannel(data, 2, 40, 30, [](int r, int c) { return r * c; });
         const std::string path = dir.File("travine.spm");
         EXPECT_EQ(SaveWithFormat(FileFormats[1].get(), path, &data, &channels), fmtOk);
-        dialogs.Choose(path, 1);
+        dialogs.Choose(path, testsupport::OpenEntryFor(".spm"));
         main->OpenClick();
     }
 
