@@ -32,6 +32,7 @@ int ZDecimals(double physicalRange)
 
 namespace {
 
+using platform::FixedNumber;
 using platform::FormatText;
 
 int Len(const std::string& s)
@@ -74,10 +75,10 @@ std::vector<TAxisItem> LayoutAxes(const TAxesInput& in)
         line(zx, y, zx + 5, y);
         const double value =
             span > 0 ? (range / span * (bottom - y) + in.Min) * in.ZScale : in.Min * in.ZScale;
-        text(zx + 10, y - fontSize, FormatText("%.*f", decimals, value));
+        text(zx + 10, y - fontSize, FixedNumber(value, decimals));
     }
     line(zx, top, zx + 5, top);
-    text(zx + 10, top - fontSize, FormatText("%.*f", decimals, double(in.Max) * in.ZScale));
+    text(zx + 10, top - fontSize, FixedNumber(double(in.Max) * in.ZScale, decimals));
 
     // The X axis above the image and the Y axis left of it, in micrometres: ticks at every
     // label step from 0, and the axis's end labelled when only the tick at 0 fits.
@@ -94,10 +95,10 @@ std::vector<TAxisItem> LayoutAxes(const TAxesInput& in)
             const double v = k * m;
             if (!(v < extent))
                 break;
-            tick(v * per, FormatText("%.0f", v), false);
+            tick(v * per, FixedNumber(v, 0), false);
         }
         if (count == 1)
-            tick(0, FormatText("%.1f", extent), true);
+            tick(0, FixedNumber(extent, 1), true);
     };
     const double wx = double(in.Width) * in.XStep * 0.001;
     line(left, top - 5, right, top - 5);
