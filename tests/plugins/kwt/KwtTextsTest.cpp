@@ -49,6 +49,26 @@ TEST_P(KwtTexts, TheAnalysisWindowKeepsItsTextsWholeAndItsControlsApart)
     kwt::StopPlugIn();
 }
 
+// At the desktop's font the workspace holds the window at the size its charts ask for: it
+// opens showing every text of theirs, the legends' entries included, none scrolled away.
+TEST(KwtTexts, OpensShowingEveryTextOfItsCharts)
+{
+    plugintest::FakePlugInHost host;
+    auto* workspace = new QMdiArea(&host.Window);
+    workspace->resize(host.Window.size());
+    kwttest::Sweeps(host, 40, {20, 5, 39});
+    plugindialogs::TDialogScript dialogs;
+    host.Window.show();
+    EXPECT_EQ(kwt::StartPlugIn(&host, 7, 0, 3), 0);
+    ASSERT_EQ(workspace->subWindowList().size(), 1);
+    QApplication::processEvents();
+    const QWidget* window = workspace->subWindowList()[0]->widget();
+    ASSERT_TRUE(window);
+    const auto faults = testsupport::ChartTextsOutOfSight(*window);
+    EXPECT_TRUE(faults.empty()) << testsupport::Lines(faults);
+    kwt::StopPlugIn();
+}
+
 // A main window without a workspace gets the window as one of its own: at a font so large
 // that its charts need more than the screen, it opens on the screen's available area and
 // its charts scroll, every text whole.
