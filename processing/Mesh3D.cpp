@@ -6,7 +6,6 @@
 #include "platform/core/Text.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <limits>
 #include <new>
