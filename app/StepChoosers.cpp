@@ -19,7 +19,7 @@
 namespace {
 
 //! A chooser that shows a name longer than it has room for cut short with "…": its entries
-//! keep their whole names, which its list shows.
+//! keep their whole names.
 class TElidingComboBox final : public QComboBox {
 public:
     using QComboBox::QComboBox;
