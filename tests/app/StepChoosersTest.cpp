@@ -81,12 +81,21 @@ class StepChoosersTest : public appfixture::MainWindowTest {};
 
 // A step whose name is longer than the chooser has room for shows its beginning cut short
 // with "…"; the entry keeps the whole name, and choosing it with the keys makes that step
-// current, as choosing the first one again does.
-TEST_F(StepChoosersTest, TheStepChooserCutsALongNameShortWithAnEllipsis)
+// current, as choosing the first one again does. A file's long name with its comment is cut
+// short in the same way.
+TEST_F(StepChoosersTest, TheChoosersCutALongNameShortWithAnEllipsis)
 {
-    dialogs.Choose(appfixture::WriteScan(dir, "scan.spm", 1), 1);
+    const std::string comment = "forward topography of the calibration grating, second scan";
+    dialogs.Choose(appfixture::WriteScan(dir, "scan.spm", 1, comment.c_str()), 1);
     main->OpenClick();
     ASSERT_TRUE(main->CurrentFile);
+    const QString fileName = QString::fromStdString("scan.spm - " + comment);
+    ASSERT_EQ(main->cbObjectFile->currentText(), fileName);
+    const QStringList fileShown = PaintedTexts(*main->cbObjectFile);
+    ASSERT_EQ(fileShown.size(), 1);
+    EXPECT_TRUE(fileShown[0].endsWith(QChar(0x2026))) << fileShown[0].toStdString();
+    EXPECT_TRUE(fileName.startsWith(fileShown[0].chopped(1))) << fileShown[0].toStdString();
+
     TObjectFile& file = *main->CurrentFile;
     const std::string name =
         "Flattening by a paraboloid of the forward topography, then the backward one";
