@@ -32,6 +32,7 @@
 #include "data/ObjectSPM.h"
 #include "platform/core/Memory.h"
 #include "platform/core/Progress.h"
+#include "platform/core/Text.h"
 #include "platform/gui/Bitmap.h"
 #include "platform/gui/DrawnTexts.h"
 #include "support/ScaledPictures.h"
@@ -536,6 +537,26 @@ TEST_F(View2DTest, AFlatSurfaceUnderA30DegreeLightShowsAngle1200)
     thin->ShowChannelView(0);
     ASSERT_TRUE(ViewOf(*thin, 0));
     EXPECT_EQ(Values(*ViewOf(*thin, 0)->ShownChannel()), std::vector<std::int32_t>(5, 1200));
+}
+
+// A step whose data set waits in its swap file opens a view: the view reads the set back,
+// which replaces its channel objects, and the window is captioned with the channel's name
+// all the same (read before, not through the object the reading freed; the sanitizer build
+// sees such a read).
+TEST_F(View2DTest, AViewOfASwappedOutStepIsCaptionedWithItsChannel)
+{
+    auto step = MakeStep(SmallSet());
+    step->FileName = "scan.spm";
+    step->SurfaceData->Release();
+    ASSERT_TRUE(step->SurfaceData->SwappedOut);
+    step->ShowChannelView(2);
+    TView2DForm* view = ViewOf(*step, 2);
+    ASSERT_TRUE(view);
+    EXPECT_FALSE(step->SurfaceData->SwappedOut);
+    EXPECT_EQ(view->Frame()->windowTitle().toStdString(),
+              "View " + platform::Cp1251ToUtf8(FieldText(ChannelNames[2], sizeof ChannelNames[2])) +
+                  " - scan.spm #1");
+    step->SurfaceData->Acquire(); // the step's own reference, which the test gave up
 }
 
 TEST_F(View2DTest, StepsOpenFocusActivateAndCloseTheirRealViews)
