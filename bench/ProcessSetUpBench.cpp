@@ -38,7 +38,7 @@ extern char** environ;
 namespace {
 
 constexpr int CutSide = 2048, CutLeft = 1000, CutTop = 700;
-constexpr int WarmUps = 2, Steps = 9;  // steps made by a child: the first uncounted
+constexpr int WarmUps = 2, Steps = 9;  // steps made by a child, uncounted and counted
 
 //! Makes the steps of `kind` in this process and prints the median time of one; 0 when done.
 int MakeSteps(const std::string& kind, bool started)
@@ -63,6 +63,8 @@ int MakeSteps(const std::string& kind, bool started)
             if (!cut->Loaded())
                 std::abort();
             auto view = std::make_unique<TView2DForm>(cut.get(), 0);
+            view.reset();  // the view goes before its step, as when the step is closed
+            cut.reset();
         };
     } else if (kind == "flattening") {
         file.AppendStep("Load", benchdata::MakeStep(CutSide, &file));
