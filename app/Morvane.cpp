@@ -23,7 +23,7 @@ constexpr int HandOverMilliseconds = 5000;
 
 int main(int argc, char** argv)
 {
-    platform::MapLargeBlocks();  // a closed window's pictures go back to the system
+    platform::StartProcess();
     NoteDisplayOption(argc, argv);
     TMorvaneApplication app(argc, argv);  // takes Qt's own options out of argv
     platform::InstallQtServices();

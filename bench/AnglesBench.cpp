@@ -23,6 +23,7 @@
 
 #include "BenchSupport.h"
 #include "processing/Angles.h"
+#include "platform/core/Memory.h"
 
 namespace {
 
@@ -190,6 +191,7 @@ BENCHMARK(BM_AnglePlain4096)->Unit(benchmark::kMillisecond)->Iterations(2)->UseR
 
 int main(int argc, char** argv)
 {
+    platform::StartProcess();
     return benchsupport::RunAndReport(argc, argv,
                                       {{"BM_AngleCompute4096", "BM_OnePass4096", 30},
                                        {"BM_AngleComputeFresh4096", "BM_OnePass4096", 0.0},

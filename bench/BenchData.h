@@ -42,8 +42,9 @@ inline std::unique_ptr<TSurfaceData> MakeSet(const std::string& source)
     return data;
 }
 
-//! A step with one side × side channel 0 of a rough surface (fixed seed), 1000 colours.
-inline std::unique_ptr<TObjectSPM> MakeStep(int side)
+//! A step of `owner` (none: a step of its own) with one side × side channel 0 of a rough
+//! surface (fixed seed), 1000 colours.
+inline std::unique_ptr<TObjectSPM> MakeStep(int side, TObjectFile* owner = nullptr)
 {
     auto data = std::make_unique<TSurfaceData>("bench.spm");
     data->Header.FormatVersion = 1;
@@ -65,7 +66,7 @@ inline std::unique_ptr<TObjectSPM> MakeStep(int side)
     data->Channels[0] = std::move(ch);
     data->Present.Include(0);
     data->ChannelList.push_back({"Topography", {"bench.spm", 0, 1}});
-    return std::make_unique<TObjectSPM>(nullptr, std::move(data));
+    return std::make_unique<TObjectSPM>(owner, std::move(data));
 }
 
 //! Writes MakeSet's data set as an SPM1 file `name` in the scratch folder; its path.

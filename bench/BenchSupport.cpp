@@ -2,6 +2,7 @@
 
 #include "BenchData.h"
 #include "platform/core/Files.h"
+#include "platform/core/Memory.h"
 #include "platform/core/Parallel.h"
 
 #include <benchmark/benchmark.h>
@@ -79,6 +80,11 @@ long long StatusField(const char* field)
 
 int RunAndReport(int argc, char** argv, const std::vector<Ratio>& ratios, bool interleave)
 {
+    // A benchmark measures the program as it runs: with its process set-up.
+    if (!platform::ProcessStarted()) {
+        std::fprintf(stderr, "the benchmark's main must call platform::StartProcess() first\n");
+        return 1;
+    }
     // Each figure is the median of at least kRepetitions runs of its benchmark, unless the
     // command line asks for another number.
     std::vector<char*> args(argv, argv + argc);

@@ -26,6 +26,7 @@ constexpr int kRepetitions = 5;
 //! "name / baseline = ratio (limit L)" of the medians. With `interleave` the repetitions of
 //! all benchmarks run in a random order (unless --benchmark_enable_random_interleaving says
 //! otherwise), so that a figure and its baseline see the same drift of a shared machine.
+//! Refuses (1) unless the program's process set-up (platform::StartProcess) has run.
 int RunAndReport(int argc, char** argv, const std::vector<Ratio>& ratios, bool interleave = false);
 
 //! Current resident set size and peak (high-water mark) in bytes, from /proc.

@@ -20,6 +20,7 @@
 #include "components/ZtChart.h"
 #include "components/ZtMatrixImage.h"
 #include "components/Ztservicefuncs.h"
+#include "platform/core/Memory.h"
 
 namespace {
 
@@ -136,6 +137,7 @@ BENCHMARK(BM_MatrixImage1024)->Unit(benchmark::kMillisecond)->MinTime(0.5)->UseR
 
 int main(int argc, char** argv)
 {
+    platform::StartProcess();
     return benchsupport::RunQtBenchmarks(argc, argv,
                                          {{"BM_ChartRedraw", "BM_ChartPolyline", 2.0},
                                           {"BM_MatrixImage1024", "BM_View2DPicture1024", 1.7}});

@@ -13,6 +13,7 @@
 #include "BenchData.h"
 #include "BenchSupport.h"
 #include "data/ObjectFile.h"
+#include "platform/core/Memory.h"
 
 namespace {
 
@@ -95,6 +96,7 @@ BENCHMARK(BM_AddStep)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime
 
 int main(int argc, char** argv)
 {
+    platform::StartProcess();
     return benchsupport::RunAndReport(
         argc, argv, {{"BM_AddStep", "BM_Memcpy", 2.0}, {"BM_CropStep", "BM_RowsMemcpy", 6.0}});
 }

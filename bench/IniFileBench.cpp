@@ -8,6 +8,7 @@
 #include "BenchSupport.h"
 #include "platform/core/Files.h"
 #include "platform/core/IniFile.h"
+#include "platform/core/Memory.h"
 
 namespace {
 
@@ -47,5 +48,6 @@ BENCHMARK(BM_Sections100000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char** argv)
 {
+    platform::StartProcess();
     return benchsupport::RunAndReport(argc, argv, {{"BM_Sections100000", "BM_Sections25000", 6.0}});
 }

@@ -10,6 +10,7 @@
 
 #include "BenchSupport.h"
 #include "plugins/kwt/Resonance.h"
+#include "platform/core/Memory.h"
 
 namespace {
 
@@ -74,5 +75,6 @@ BENCHMARK(BM_Analysis)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
+    platform::StartProcess();
     return benchsupport::RunAndReport(argc, argv, {{"BM_Analysis", "BM_MatrixPass", 2.1}});
 }

@@ -16,6 +16,7 @@
 #include "data/ObjectFile.h"
 #include "platform/core/Files.h"
 #include "platform/core/Messages.h"
+#include "platform/core/Memory.h"
 
 namespace {
 
@@ -84,6 +85,7 @@ BENCHMARK(BM_MainWindowOpen)->Unit(benchmark::kMillisecond)->Iterations(4)->UseR
 
 int main(int argc, char** argv)
 {
+    platform::StartProcess();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);

@@ -14,6 +14,7 @@
 #include "data/Fileformat.h"
 #include "data/Options.h"
 #include "platform/core/Files.h"
+#include "platform/core/Memory.h"
 
 namespace {
 
@@ -128,6 +129,7 @@ BENCHMARK(BM_Swap65536)->Unit(benchmark::kMillisecond)->Iterations(40)->UseRealT
 
 int main(int argc, char** argv)
 {
+    platform::StartProcess();
     const int rc = benchsupport::RunAndReport(argc, argv,
                                               {{"BM_Load65536", "BM_Load16384", 6.0},
                                                {"BM_Save65536", "BM_Save16384", 6.0},

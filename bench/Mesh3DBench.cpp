@@ -15,6 +15,7 @@
 #include "platform/core/LogicalPalette.h"
 #include "platform/core/Parallel.h"
 #include "processing/Mesh3D.h"
+#include "platform/core/Memory.h"
 
 namespace {
 
@@ -142,6 +143,7 @@ BENCHMARK(BM_Mesh3DCollected)->Unit(benchmark::kMillisecond)->UseRealTime()->Min
 
 int main(int argc, char** argv)
 {
+    platform::StartProcess();
     return benchsupport::RunAndReport(argc, argv,
                                       {{"BM_Mesh3D", "BM_BareMeshArrays", 1.9},
                                        {"BM_Mesh3DOneThread", "BM_BareMeshArrays", 0},

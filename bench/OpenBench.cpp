@@ -12,6 +12,7 @@
 #include "BenchSupport.h"
 #include "data/Fileformat.h"
 #include "platform/core/Files.h"
+#include "platform/core/Memory.h"
 
 namespace {
 
@@ -70,6 +71,7 @@ BENCHMARK(BM_OpenSpm1)->Unit(benchmark::kMillisecond)->Iterations(4)->UseRealTim
 
 int main(int argc, char** argv)
 {
+    platform::StartProcess();
     const int rc = benchsupport::RunAndReport(argc, argv, {{"BM_OpenSpm1", "BM_ReadAndWiden", 2.0}});
     std::remove(BenchFile().c_str());
     return rc;

@@ -29,6 +29,7 @@
 #include "BenchSupport.h"
 #include "app/OpenRequest.h"
 #include "support/UnixSockets.h"
+#include "platform/core/Memory.h"
 
 namespace {
 
@@ -182,6 +183,7 @@ int ServerDescriptors(int count, int& connected)
 
 int main(int argc, char** argv)
 {
+    platform::StartProcess();
     QCoreApplication app(argc, argv);
     const TOpenRequestLimits limits;
     const int few = 2 * (limits.Connections + limits.Waiting), many = 300;

@@ -15,6 +15,7 @@
 #include "views/View2D.h"
 #include "data/ObjectSPM.h"
 #include "platform/core/Messages.h"
+#include "platform/core/Memory.h"
 
 namespace {
 
@@ -83,6 +84,7 @@ BENCHMARK(BM_MarkerMove)->Unit(benchmark::kMillisecond)->MinTime(1.0)->UseRealTi
 
 int main(int argc, char** argv)
 {
+    platform::StartProcess();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);

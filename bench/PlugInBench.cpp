@@ -25,6 +25,7 @@
 #include "data/ObjectFile.h"
 #include "platform/core/Files.h"
 #include "platform/core/Messages.h"
+#include "platform/core/Memory.h"
 
 namespace fs = std::filesystem;
 
@@ -164,6 +165,7 @@ BENCHMARK(BM_HostPass)->Unit(benchmark::kMillisecond)->Repetitions(61)->MinTime(
 
 int main(int argc, char** argv)
 {
+    platform::StartProcess();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     TheFolders();

@@ -29,6 +29,7 @@
 #include "processing/Arithmetic.h"
 #include "processing/Flattening.h"
 #include "processing/HeightDistribution.h"
+#include "platform/core/Memory.h"
 
 namespace {
 
@@ -257,6 +258,7 @@ BENCHMARK(BM_FullAreaPlain)->Unit(benchmark::kMillisecond)->UseRealTime();
 // The one-thread figures say how much of each ratio the cores give (no limit of their own).
 int main(int argc, char** argv)
 {
+    platform::StartProcess();
     return benchsupport::RunAndReport(
         argc, argv,
         {{"BM_StatisticsNarrow", "BM_ReadNarrow", 11},

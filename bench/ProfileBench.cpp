@@ -18,6 +18,7 @@
 #include "data/Surfacedata.h"
 #include "platform/core/Messages.h"
 #include "tools/Profile.h"
+#include "platform/core/Memory.h"
 
 namespace {
 
@@ -119,6 +120,7 @@ BENCHMARK(BM_MouseMove)->Unit(benchmark::kMillisecond)->MinTime(0.5)->UseRealTim
 
 int main(int argc, char** argv)
 {
+    platform::StartProcess();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);

@@ -20,6 +20,7 @@
 #include "BenchSupport.h"
 #include "platform/core/Progress.h"
 #include "plugins/quindle/Multifractal.h"
+#include "platform/core/Memory.h"
 
 namespace {
 
@@ -130,6 +131,7 @@ BENCHMARK(BM_DimensionLevelByLevel)->Unit(benchmark::kMillisecond)->Iterations(2
 
 int main(int argc, char** argv)
 {
+    platform::StartProcess();
     return benchsupport::RunAndReport(argc, argv,
                                       {{"BM_Dimension", "BM_ChannelPass", 17},
                                        {"BM_DimensionOneThread", "BM_ChannelPass", 0},

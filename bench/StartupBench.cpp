@@ -36,6 +36,7 @@
 #include "app/Application.h"
 #include "app/Main.h"
 #include "platform/core/Messages.h"
+#include "platform/core/Memory.h"
 
 namespace {
 
@@ -172,6 +173,7 @@ BENCHMARK(BM_MorvaneMainWindow)->Unit(benchmark::kMillisecond)->Iterations(20)->
 
 int main(int argc, char** argv)
 {
+    platform::StartProcess();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     // Interleaved: a start's time drifts with the machine by more than the difference measured.

@@ -11,6 +11,7 @@
 #include "BenchSupport.h"
 #include "data/Options.h"
 #include "platform/core/Files.h"
+#include "platform/core/Memory.h"
 
 namespace {
 
@@ -57,5 +58,6 @@ BENCHMARK(BM_SwapOutAndIn)->Unit(benchmark::kMillisecond)->Iterations(4)->UseRea
 
 int main(int argc, char** argv)
 {
+    platform::StartProcess();
     return benchsupport::RunAndReport(argc, argv, {{"BM_SwapOutAndIn", "BM_PlainWriteRead", 2.0}});
 }

@@ -26,6 +26,7 @@
 #include "plugins/travine/Main.h"
 #include "plugins/travine/Nonlinearity.h"
 #include "plugins/travine/Warp.h"
+#include "platform/core/Memory.h"
 
 namespace {
 
@@ -206,6 +207,7 @@ BENCHMARK(BM_PictureOfAnImage)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
+    platform::StartProcess();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);

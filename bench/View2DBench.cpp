@@ -28,6 +28,7 @@
 #include "data/Surfacedata.h"
 #include "platform/core/Progress.h"
 #include "platform/gui/Bitmap.h"
+#include "platform/core/Memory.h"
 
 namespace {
 
@@ -200,6 +201,7 @@ BENCHMARK(BM_Shading2048)->Unit(benchmark::kMillisecond)->MinTime(0.5)->UseRealT
 
 int main(int argc, char** argv)
 {
+    platform::StartProcess();
     return benchsupport::RunQtBenchmarks(argc, argv,
                                          {{"BM_Zoom1Picture", "BM_PictureMemcpy", 13},
                                           {"BM_Zoom1Redraw", "BM_PictureMemcpy", 17},

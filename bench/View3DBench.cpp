@@ -22,6 +22,7 @@
 #include "data/ObjectSPM.h"
 #include "data/Spmdata.h"
 #include "data/Surfacedata.h"
+#include "platform/core/Memory.h"
 
 namespace {
 
@@ -182,6 +183,7 @@ BENCHMARK(BM_View3D1024)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTi
 
 int main(int argc, char** argv)
 {
+    platform::StartProcess();
     benchsupport::NeedAnXDisplay(argc, argv);
     qputenv("QT_QPA_PLATFORM", "xcb");
     QApplication app(argc, argv);

@@ -4,7 +4,7 @@
 //   the step's data plus one picture of its view;
 // - a file whose 3-D view was shown, then closed: the program's size after the closing,
 //   against its size before the first large file (the OpenGL driver's libraries loaded).
-// Large blocks are mapped as the program has them. Runs on the X display (the 3-D view
+// The process starts as the program does. Runs on the X display (the 3-D view
 // needs OpenGL); without one it starts itself again under xvfb-run (Mesa's software
 // renderer).
 
@@ -201,8 +201,8 @@ BENCHMARK(BM_FlatteningSteps)->Unit(benchmark::kMillisecond)->Iterations(1)->Use
 
 int main(int argc, char** argv)
 {
+    platform::StartProcess();
     benchsupport::NeedAnXDisplay(argc, argv);
-    platform::MapLargeBlocks();  // as the program does at start
     qputenv("QT_QPA_PLATFORM", "xcb");
     QApplication app(argc, argv);
     const int status = benchsupport::RunAndReport(

@@ -118,8 +118,8 @@ struct TSurfaceInput {
 };
 
 //! The mesh's arrays: sizing an array leaves its new values unset, for the build writes
-//! every one of them on the workers.
-template <typename T> using TMeshArray = platform::TUnsetVector<T>;
+//! every one of them on the workers; a large one goes back to the system once freed.
+template <typename T> using TMeshArray = platform::TLargeUnsetVector<T>;
 
 //! One run of vertices drawn as one primitive.
 struct TMeshRun {

@@ -13,6 +13,7 @@
 
 #include "platform/core/BmpDecoder.h"
 #include "platform/core/Files.h"
+#include "platform/core/Memory.h"
 #include "platform/core/Parallel.h"
 
 namespace platform {
@@ -25,6 +26,46 @@ void SetResolution(QImage& image)
 {
     image.setDotsPerMeterX(kDotsPerMeter);
     image.setDotsPerMeterY(kDotsPerMeter);
+}
+
+//! An image of width × height pixels (both positive) in `format`, its pixels unset; one that
+//! AllocateLargeBuffer maps lies in that mapped buffer, so that the picture goes back to the
+//! system once the last image that shares it is gone. Null when the memory cannot be had.
+QImage NewPicture(int width, int height, QImage::Format format)
+{
+    const qsizetype line =
+        (qsizetype(width) * QImage::toPixelFormat(format).bitsPerPixel() + 31) / 32 * 4;
+    const std::size_t bytes = std::size_t(line) * std::size_t(height);
+    // Smaller pictures, and those of a plug-in's own copy of this code, whose process never
+    // started it, stay Qt's own: no image outlives the code that would free it.
+    QImage image;
+    if (!MapsLargeBuffer(bytes)) {
+        image = QImage(width, height, format);
+    } else if (void* pixels = AllocateLargeBuffer(bytes, false)) {
+        image = QImage(static_cast<uchar*>(pixels), width, height, line, format,
+                       [](void* buffer) { FreeLargeBuffer(buffer); }, pixels);
+        if (image.isNull())  // a size Qt refuses: the image never took the buffer
+            FreeLargeBuffer(pixels);
+    }
+    if (!image.isNull())
+        SetResolution(image);
+    return image;
+}
+
+//! A copy of the image in `format`, of its own (NewPicture); null when the source is null or
+//! the memory cannot be had.
+QImage PictureCopy(const QImage& source, QImage::Format format)
+{
+    if (source.isNull())
+        return {};
+    const QImage converted = source.format() == format ? source : source.convertToFormat(format);
+    QImage copy = converted.isNull() ? QImage() : NewPicture(source.width(), source.height(), format);
+    if (copy.isNull())
+        return {};
+    const auto rowBytes = std::size_t(std::min(copy.bytesPerLine(), converted.bytesPerLine()));
+    for (int y = 0; y < copy.height(); ++y)
+        std::memcpy(copy.scanLine(y), converted.constScanLine(y), rowBytes);
+    return copy;
 }
 
 template <typename T> void PutLE(std::vector<std::uint8_t>& out, T value)
@@ -60,11 +101,10 @@ void TBitmap::SetSize(int width, int height)
         std::lock_guard lock(canvas_->mutex_);
         QImage next;
         if (width > 0 && height > 0) {
-            next = QImage(width, height, QtFormat(format_));
+            next = NewPicture(width, height, QtFormat(format_));
             if (next.isNull()) { // no memory for the picture: it stays as it was
                 return;
             }
-            SetResolution(next);
             const TBrush& brush = canvas_->Brush;
             const TColor fill = brush.Style == bsSolid ? canvas_->Resolve(brush.Color) : clBlack;
             next.fill(QColor(GetRValue(fill), GetGValue(fill), GetBValue(fill)));
@@ -91,10 +131,9 @@ void TBitmap::SetPixelFormat(TPixelFormat format)
     {
         std::lock_guard lock(canvas_->mutex_);
         if (!image_.isNull() && QtFormat(format) != image_.format()) {
-            QImage next = image_.convertToFormat(QtFormat(format));
+            QImage next = PictureCopy(image_, QtFormat(format));
             if (next.isNull())
                 return;
-            SetResolution(next);
             image_ = std::move(next);
         }
         format_ = format;
@@ -145,7 +184,7 @@ void TBitmap::Assign(const TBitmap* source)
             image_ = QImage();
             width_ = height_ = 0;
         } else {
-            image_ = source->image_.copy(); // a copy of its own, not shared with the source
+            image_ = PictureCopy(source->image_, source->image_.format());
             width_ = source->width_;
             height_ = source->height_;
             format_ = source->format_;
@@ -212,7 +251,7 @@ bool TBitmap::LoadFromFile(const std::string& path)
             return false;
     }
     const TPixelFormat format = picture.BitCount == 32 ? pf32bit : pf24bit;
-    QImage next(picture.Width, picture.Height, QtFormat(format));
+    QImage next = NewPicture(picture.Width, picture.Height, QtFormat(format));
     if (next.isNull())
         return false;
     // The decoded pixels are blue, green, red, 0xFF: the bytes of both formats' pixels.
@@ -228,7 +267,6 @@ bool TBitmap::LoadFromFile(const std::string& path)
                 std::memcpy(to + 3 * static_cast<std::size_t>(x), from + 4 * static_cast<std::size_t>(x), 3);
         }
     }
-    SetResolution(next);
     {
         std::lock_guard lock(canvas_->mutex_);
         width_ = next.width();

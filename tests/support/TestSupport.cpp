@@ -24,6 +24,15 @@
 #include <random>
 #include <stdexcept>
 
+#include "platform/core/Memory.h"
+
+namespace {
+
+// Every test program runs as the program does, from its process set-up on.
+[[maybe_unused]] const bool processStarted = (platform::StartProcess(), true);
+
+}  // namespace
+
 namespace testsupport {
 
 ScratchDir::ScratchDir()

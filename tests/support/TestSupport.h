@@ -1,6 +1,7 @@
 #pragma once
 // Small helpers shared by the tests: a scratch folder removed afterwards, and files
-// written from bytes.
+// written from bytes. Every test program links them, and starts as the program does
+// (platform::StartProcess) before its first test.
 
 #include <cstdint>
 #include <functional>

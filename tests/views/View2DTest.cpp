@@ -15,12 +15,9 @@
 #include <QTimer>
 #include <climits>
 #include <cmath>
-#include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <functional>
 #include <limits>
-#include <unistd.h>
 #include <vector>
 
 #include "app/AppFixture.h"
@@ -249,45 +246,27 @@ TEST_F(View2DTest, TheWindowShowsThePictureWithoutASecondCopy)
     EXPECT_EQ(view->Image->CanvasBytes(), 0);
 }
 
-// Closing a window gives the pages of the heap's free room back to the system, once the
-// closing is done: blocks the heap could serve came from there (after a large 3-D view, the
-// pictures and matrices of a chain of steps did) and would stay with the program. The room
-// here: 40 MiB of small blocks, freed below one that is kept; at least half of it goes back.
-TEST_F(View2DTest, ClosingAWindowGivesTheHeapsFreePagesBack)
+// Closing a window gives its memory back, whatever ran before in the process: its picture, a
+// mapped buffer of its own, goes with the window, and once the closing is done the buffers
+// kept for reuse go back to the system too (with the heap's free pages).
+TEST_F(View2DTest, ClosingAWindowGivesItsMemoryBack)
 {
-#if defined(__GLIBC__) && !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
-    const auto resident = [] {
-        std::ifstream in("/proc/self/statm");
-        long long size = 0, pages = 0;
-        in >> size >> pages;
-        return pages * sysconf(_SC_PAGESIZE);
-    };
-    constexpr std::size_t block = std::size_t{1} << 16, count = 640;
-    std::vector<void*> room;
-    for (std::size_t i = 0; i < count; ++i) {
-        room.push_back(std::malloc(block));
-        ASSERT_TRUE(room.back());
-        std::memset(room.back(), 1, block);
-    }
-    void* kept = std::malloc(64);
-    for (void* p : room)
-        std::free(p);
-    auto step = MakeStep(SmallSet());
+    ASSERT_TRUE(platform::ProcessStarted());
+    auto step = MakeStep(OneChannel(600, 600, [](int r, int c) { return r * 7 + c; }));
+    platform::ReturnFreedMemory();
+    const std::size_t before = platform::MappedBufferBytes();
     step->ShowChannelView(0);
     TView2DForm* view = ViewOf(*step, 0);
     ASSERT_TRUE(view);
-    const long long before = resident();
+    const auto picture = std::size_t(view->Image->Background()->Image().sizeInBytes());
+    ASSERT_GE(picture, platform::kMappedBufferBytes);
+    EXPECT_GE(platform::MappedBufferBytes(), before + picture);
     QTest::keyClick(view, Qt::Key_Escape);
-    const long long given = std::int64_t(block * count) / 2;
     QElapsedTimer clock;
     clock.start();
-    while (before - resident() < given && clock.elapsed() < 5000)
+    while (platform::MappedBufferBytes() != before && clock.elapsed() < 5000)
         QTest::qWait(10);
-    EXPECT_GE(before - resident(), given);
-    std::free(kept);
-#else
-    GTEST_SKIP() << "the C library's allocator is replaced in this build";
-#endif
+    EXPECT_EQ(platform::MappedBufferBytes(), before);
 }
 
 TEST_F(View2DTest, ZoomFollowsTheSizeRuleKeepsThePointsAndIgnoresOtherValues)

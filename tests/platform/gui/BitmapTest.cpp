@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <malloc.h>
 #include <string>
 #include <sys/stat.h>
 #include <vector>
 
+#include "platform/core/Memory.h"
 #include "platform/gui/Bitmap.h"
 #include "support/BmpFiles.h"
 #include "support/TestSupport.h"
@@ -268,6 +270,65 @@ TEST(Bitmap, SkippedRlePixelsAreDefined)
 #ifdef M_PERTURB
     mallopt(M_PERTURB, 0);
 #endif
+}
+
+// A picture of a mebibyte and more is a mapped buffer of its own however it was made, and
+// goes back once the last image that shares it is gone: not before, for a copy of the image
+// still shows it.
+TEST(Bitmap, LargePicturesAreMappedAndGoBackWithTheirLastImage)
+{
+    const auto inUse = [] {
+        ReturnFreedMemory();
+        return MappedBufferBytes();
+    };
+    ScratchDir dir;
+    TBitmap source;
+    source.SetPixelFormat(pf32bit);
+    source.SetSize(800, 600);  // 1.9 MB; 1.4 MB at 24 bits
+    source.Canvas()->SetPixels(5, 7, RGB(200, 100, 50));
+    ASSERT_TRUE(source.SaveToFile(dir.File("big.bmp")));
+    const std::size_t base = inUse();
+    struct Way {
+        const char* Name;
+        std::function<bool(TBitmap&)> Make;
+    };
+    const Way ways[] = {
+        {"sized",
+         [&](TBitmap& b) {
+             b.SetPixelFormat(pf24bit);
+             b.SetSize(800, 600);
+             b.Canvas()->SetPixels(5, 7, RGB(200, 100, 50));
+             return true;
+         }},
+        {"assigned",
+         [&](TBitmap& b) {
+             b.Assign(&source);
+             return true;
+         }},
+        {"converted",
+         [&](TBitmap& b) {
+             b.Assign(&source);
+             b.SetPixelFormat(pf24bit);
+             return true;
+         }},
+        {"read", [&](TBitmap& b) { return b.LoadFromFile(dir.File("big.bmp")); }},
+    };
+    for (const Way& way : ways) {
+        QImage shown;
+        std::size_t bytes = 0;
+        {
+            TBitmap bitmap;
+            ASSERT_TRUE(way.Make(bitmap)) << way.Name;
+            bytes = std::size_t(bitmap.Image().sizeInBytes());
+            ASSERT_GE(bytes, kMappedBufferBytes) << way.Name;
+            EXPECT_GE(inUse(), base + bytes) << way.Name;
+            shown = bitmap.Image();
+        }
+        EXPECT_GE(inUse(), base + bytes) << way.Name;
+        EXPECT_EQ(shown.pixelColor(5, 7), QColor(200, 100, 50)) << way.Name;
+        shown = QImage();
+        EXPECT_EQ(inUse(), base) << way.Name;
+    }
 }
 
 } // namespace
