@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "data/ObjectFile.h"
+#include "platform/gui/ScreenFit.h"
 #include "tools/Select.h"
 #include "tools/ViewToolFixture.h"
 #include "tools/ToolWidgets.h"
@@ -51,7 +52,9 @@ TEST_F(SelectTest, CutOpensTheToolAndTypedCornersCutANewStep)
     TSelectForm* tool = CutOnRamp();
     ASSERT_TRUE(tool);
     EXPECT_EQ(tool->windowTitle().toStdString(), "Select");
-    EXPECT_EQ(tool->size(), QSize(145, 99));
+    // The design's size, widened where the title needs more room in a title bar ("S... t").
+    EXPECT_EQ(tool->size(), QSize(std::max(145, platform::TitleBarWidth(*tool)), 99));
+    EXPECT_GT(platform::TitleBarWidth(*tool), 145);
     EXPECT_EQ(tool->Mode, 2);
     EXPECT_EQ(tool->ToolMode(), 2);
     EXPECT_EQ(tool->Corners(), (TSegment{0, 0, 39, 29}));
