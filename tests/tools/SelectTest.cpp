@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QTest>
+#include <QToolButton>
 #include <string>
 #include <vector>
 
@@ -189,6 +192,44 @@ TEST_F(SelectTest, CancelEscAndTheViewsEndCloseTheToolWithoutAStep)
     FlushDeletes();
     EXPECT_EQ(StepNames(), std::vector<std::string>{"1. Load"});
     EXPECT_TRUE(messages.Texts().empty());
+}
+
+// Cut from the tool button, then the keys as a user types them: the tool's window takes them
+// in its first box (they once reached the view, and Esc closed the view with the tool); Esc
+// ends the tool without a step and leaves the view open with the keys back in it. Run on the
+// X display too, where no window takes the keys unless the program gives them.
+TEST_F(SelectTest, TheToolTakesTheKeysInItsFirstBoxAndEscClosesItAlone)
+{
+    source = OpenFile(OneChannel(40, 30, Ramp));
+    ASSERT_TRUE(source);
+    view = ViewOf(*source, 0);
+    const auto keys = [] { return QApplication::focusWidget(); };
+    const auto activeIs = [](QWidget* w) {
+        return QTest::qWaitFor([w] { return QApplication::activeWindow() == w; });
+    };
+    main->activateWindow();
+    ASSERT_TRUE(activeIs(main.get()));
+    QTest::mouseClick(main->RectBtn, Qt::LeftButton);
+    auto* tool = dynamic_cast<TSelectForm*>(source->CropTool);
+    ASSERT_TRUE(tool);
+    ASSERT_TRUE(activeIs(tool));
+    ASSERT_EQ(keys(), tool->x1Edit);
+    QTest::keyClicks(keys(), "12"); // in place of the "0" it showed
+    QTest::keyClick(keys(), Qt::Key_Return);
+    EXPECT_EQ(tool->x1Edit->Text(), "12");
+    EXPECT_EQ(tool->X1, 12);
+    EXPECT_EQ(keys(), tool->y1Edit);
+
+    QTest::keyClick(keys(), Qt::Key_Escape);
+    EXPECT_EQ(source->CropTool, nullptr);
+    FlushDeletes();
+    EXPECT_EQ(ViewOf(*source, 0), view);
+    EXPECT_EQ(StepNames(), std::vector<std::string>{"1. Load"});
+    ASSERT_TRUE(activeIs(main.get()));
+    ASSERT_NE(main->MdiArea->activeSubWindow(), nullptr);
+    EXPECT_EQ(main->MdiArea->activeSubWindow()->widget(), view);
+    ASSERT_NE(keys(), nullptr);
+    EXPECT_TRUE(view->isAncestorOf(keys()) || keys() == view);
 }
 
 TEST_F(SelectTest, ClosingTheFileWithTheToolOpenLeavesNothingBound)
