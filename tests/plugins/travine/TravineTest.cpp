@@ -6,6 +6,8 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
@@ -210,6 +212,8 @@ TEST_F(TravinePlugIn, CorrectsFromTheFunctionsMenuIntoANewStep)
     ASSERT_TRUE(MenuItem());
     TObjectFile* file = main->CurrentFile;
     TObjectSPM* source = main->CurrentStep();
+    main->activateWindow();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return QApplication::activeWindow() == main.get(); }));
     TSurfaceData* sourceData = source->SurfaceData.get();
     const int lockBefore = sourceData->Channel(0)->Block->LockCount();
     User user;
@@ -233,6 +237,15 @@ TEST_F(TravinePlugIn, CorrectsFromTheFunctionsMenuIntoANewStep)
               datafixtures::Values(*sourceData->Channel(2)));
     // Its channels were updated: the range is the new one.
     EXPECT_EQ(data->Channel(0)->Header.Min, 0);
+    // Its view is in front with the keys, and the chooser shows the step the next command
+    // works on.
+    EXPECT_TRUE(QTest::qWaitFor([this] { return QApplication::activeWindow() == main.get(); }));
+    QMdiSubWindow* active = main->Mdi()->activeSubWindow();
+    ASSERT_NE(active, nullptr);
+    EXPECT_EQ(active->widget(), dynamic_cast<QWidget*>(step->CurrentView));
+    EXPECT_EQ(main->cbObjectStep->currentText().toStdString(), "2. Nonlinearity");
+    ASSERT_NE(QApplication::focusWidget(), nullptr);
+    EXPECT_TRUE(active->isAncestorOf(QApplication::focusWidget()));
 }
 
 TEST_F(TravinePlugIn, AScanWithoutTheBackwardImageIsRefused)
