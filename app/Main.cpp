@@ -1,5 +1,6 @@
 #include "Main.h"
 
+#include <algorithm>
 #include <QAction>
 #include <QActionGroup>
 #include <QApplication>
@@ -368,13 +369,33 @@ void TMainForm::OpenPendingFiles()
         return;
     openingPending_ = true;
     while (!pendingFiles_.empty()) {
-        const std::string path = std::move(pendingFiles_.front());
-        pendingFiles_.pop_front();
-        try {
-            OpenNamedFile(path);
-        } catch (const std::exception& e) {
-            platform::ShowError(e.what());  // the next files are opened all the same
+        // The names pending now are one batch; names that come while it opens (its dialogs
+        // and boxes run event loops) make the next. Where more than one file of the batch is
+        // missing or cannot be read, they are told of in one box of each kind once the others
+        // have been opened, however many there are; a single one shows what File > Open shows.
+        std::deque<std::string> batch;
+        batch.swap(pendingFiles_);
+        const bool gather = std::count_if(batch.begin(), batch.end(), [](const std::string& path) {
+                                return FileAccess(path) != TFileAccess::Readable;
+                            }) > 1;
+        std::vector<std::string> missing, unreadable;
+        for (const std::string& path : batch) {
+            if (gather) {
+                if (const TFileAccess access = FileAccess(path); access != TFileAccess::Readable) {
+                    (access == TFileAccess::Missing ? missing : unreadable).push_back(path);
+                    continue;
+                }
+            }
+            try {
+                OpenNamedFile(path);
+            } catch (const std::exception& e) {
+                platform::ShowError(e.what());  // the next files are opened all the same
+            }
         }
+        if (!missing.empty())
+            ShowUnopenedFiles(TFileAccess::Missing, missing);
+        if (!unreadable.empty())
+            ShowUnopenedFiles(TFileAccess::Unreadable, unreadable);
     }
     openingPending_ = false;
 }

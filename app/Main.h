@@ -133,6 +133,8 @@ public:
     void OpenNamedFile(const std::string& path);
     //! Opens named files one after another in the order given, from the event loop (after
     //! the window has been set up); names that come while one is being opened wait for it.
+    //! Where more than one of them is missing or cannot be read, those are told of in one box
+    //! of each kind (`ShowUnopenedFiles`) once the others have been opened.
     void OpenFilesLater(const std::vector<std::string>& paths);
     //! Opens a file through a format slot (1 SPM1, 0 SPM0, 2 MSS); false when the file
     //! could not be read (nothing is then added).

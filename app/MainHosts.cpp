@@ -27,7 +27,7 @@ const TStepWindowKind* TMainForm::StepWindowKind(int kind) const
 {
     if (kind < 1 || kind >= int(ViewCommands().size()))
         return nullptr;
-    return &ViewCommands()[std::size_t(kind)].Kind;
+    return &StepWindowKinds[kind];
 }
 
 TStepWindow* TMainForm::CreateStepWindow(TObjectSPM* step, int kind)

@@ -2,7 +2,7 @@
 
 #include <QDeadlineTimer>
 #include <QDir>
-#include <QFileInfo>
+#include <QFile>
 #include <QGuiApplication>
 #include <QLocalServer>
 #include <QLocalSocket>
@@ -16,6 +16,8 @@
 #include <memory>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/time.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 namespace {
@@ -65,18 +67,72 @@ bool PeerIsThisUser(const QLocalSocket& socket)
            size == sizeof peer && peer.uid == ::geteuid();
 }
 
+// The file of the local socket `name`: a name without a folder stands for a socket in the
+// folder for temporary files, as Qt's local sockets take it.
+QString SocketFile(const QString& name)
+{
+    return name.startsWith(u'/') ? name : QDir::cleanPath(QDir::tempPath()) + u'/' + name;
+}
+
+// What a connection to a program's socket came to.
+enum class TReach {
+    Connected,  // the socket holds the connection
+    Nobody,     // no socket of that name, or one that nobody listens on
+    Unknown,    // a listener whose queue stayed full until the deadline, or a socket that
+                // could not be reached: a program may be there
+};
+
+// Connects `socket` to the local socket `name` by `deadline`. A listener whose queue is full
+// is a live program that has not yet taken the connections before this one: the connection
+// waits in the system until the program takes one of them (or ends) or the deadline passes,
+// without trying again and again. Only a refused connection or a missing name is nobody.
+TReach ConnectToProgram(const QString& name, const QDeadlineTimer& deadline, QLocalSocket& socket)
+{
+    const QByteArray path = QFile::encodeName(SocketFile(name));
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (std::size_t(path.size()) >= sizeof address.sun_path)
+        return TReach::Unknown;
+    std::memcpy(address.sun_path, path.constData(), std::size_t(path.size()) + 1);
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return TReach::Unknown;
+    int result = 0;
+    do {
+        // A blocking connection waits for room in a full queue as long as its sending may
+        // wait; no time at all would mean for ever.
+        const int milliseconds = std::max(Remaining(deadline), 1);
+        const timeval wait{milliseconds / 1000, (milliseconds % 1000) * 1000};
+        ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &wait, sizeof wait);
+        result = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+    } while (result != 0 && (errno == EINTR || (errno == EAGAIN && !deadline.hasExpired())));
+    if (result != 0) {
+        const int error = errno;
+        ::close(fd);
+        return error == ECONNREFUSED || error == ENOENT ? TReach::Nobody : TReach::Unknown;
+    }
+    // Qt makes the descriptor non-blocking and owns it from here.
+    if (!socket.setSocketDescriptor(fd)) {
+        ::close(fd);
+        return TReach::Unknown;
+    }
+    return TReach::Connected;
+}
+
 // Milliseconds that a running program gets to accept the probe of its socket.
 constexpr int ProbeMilliseconds = 1000;
 
-enum class TProbe { Nobody, ThisUser, OtherUser };
+enum class TProbe { Nobody, ThisUser, OtherUser, Unknown };
 
 // Who answers on the socket `name`.
 TProbe ProbeSocket(const QString& name)
 {
     QLocalSocket probe;
-    probe.connectToServer(name);
-    if (!probe.waitForConnected(ProbeMilliseconds))
-        return TProbe::Nobody;
+    switch (ConnectToProgram(name, QDeadlineTimer(ProbeMilliseconds), probe)) {
+    case TReach::Nobody: return TProbe::Nobody;
+    case TReach::Unknown: return TProbe::Unknown;
+    case TReach::Connected: break;
+    }
     const bool ours = PeerIsThisUser(probe);
     probe.abort();
     return ours ? TProbe::ThisUser : TProbe::OtherUser;
@@ -210,10 +266,10 @@ bool TOpenRequestServer::Listen(const QString& name)
 {
     if (name.isEmpty())
         return false;
-    // No program can answer where no socket lies: a name without a folder stands for a
-    // socket in the folder for temporary files.
-    const QString path = name.startsWith(u'/') ? name : QDir::cleanPath(QDir::tempPath()) + u'/' + name;
-    if (QFileInfo::exists(path) && ProbeSocket(name) == TProbe::ThisUser)
+    // A program of this user's that answers, or one whose queue stays full, keeps its
+    // socket; so does one that cannot be reached, which may be alive.
+    const TProbe probe = ProbeSocket(name);
+    if (probe == TProbe::ThisUser || probe == TProbe::Unknown)
         return false;
     QLocalServer::removeServer(name);  // nobody of ours listens there any more
     return server_->listen(name);
@@ -306,8 +362,7 @@ bool HandOverFiles(const QString& socketName, const std::vector<std::string>& na
         return false;  // no socket of the user's own can be had
     const QDeadlineTimer deadline(milliseconds);
     QLocalSocket socket;
-    socket.connectToServer(socketName);
-    if (!socket.waitForConnected(Remaining(deadline)))
+    if (ConnectToProgram(socketName, deadline, socket) != TReach::Connected)
         return false;
     if (!PeerIsThisUser(socket)) {
         // Not a program of this user's: it gets not a byte of the names.

@@ -87,9 +87,10 @@ public:
     //! Starts listening on the socket `name` (a path; empty: no socket can be had, and
     //! this one does not listen), made for the user alone. A socket of that name that
     //! accepts a connection from a process of this user belongs to a running program and is
-    //! left alone (false: this one does not listen); one that refuses connections was left
-    //! by a run that ended abnormally, and one of another user is none of ours: either is
-    //! removed.
+    //! left alone (false: this one does not listen); so is one whose queue of connections
+    //! stays full for a second (a live program that has not taken them yet) and one that
+    //! cannot be reached. One that refuses connections was left by a run that ended
+    //! abnormally, and one of another user is none of ours: either is removed.
     bool Listen(const QString& name);
     bool IsListening() const;
     void SetLimits(const TOpenRequestLimits& limits);
@@ -120,7 +121,8 @@ private:
 };
 
 //! Hands `names` to the program listening on the socket `socketName` and waits at most
-//! `milliseconds` for it to take them. False when no program of this user listens there,
+//! `milliseconds` for it to take them; a program whose queue of connections is full is
+//! waited for, not taken for absent. False when no program of this user listens there,
 //! or it refuses the request or does not answer in time: the names are then the caller's
 //! again.
 bool HandOverFiles(const QString& socketName, const std::vector<std::string>& names, int milliseconds);

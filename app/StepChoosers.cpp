@@ -4,6 +4,8 @@
 #include <QDockWidget>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QStyleOptionComboBox>
+#include <QStylePainter>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -13,6 +15,34 @@
 #include "data/ObjectFile.h"
 #include "data/ObjectSPM.h"
 #include "platform/core/Text.h"
+
+namespace {
+
+//! A chooser that shows a name longer than it has room for cut short with "…": its entries
+//! keep their whole names.
+class TElidingComboBox final : public QComboBox {
+public:
+    using QComboBox::QComboBox;
+
+protected:
+    // QComboBox's own painting, with the shown name elided to the field the style draws it
+    // in (less a pixel each side).
+    void paintEvent(QPaintEvent*) override
+    {
+        QStylePainter painter(this);
+        painter.setPen(palette().color(QPalette::Text));
+        QStyleOptionComboBox option;
+        initStyleOption(&option);
+        painter.drawComplexControl(QStyle::CC_ComboBox, option);
+        const QRect field =
+            style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, this);
+        option.currentText =
+            fontMetrics().elidedText(option.currentText, Qt::ElideRight, field.width() - 2);
+        painter.drawControl(QStyle::CE_ComboBoxLabel, option);
+    }
+};
+
+} // namespace
 
 TObjectFile* FileOf(const QComboBox* chooser, int index)
 {
@@ -39,7 +69,7 @@ void TMainForm::BuildChoosers()
     auto* layout = new QHBoxLayout(Panel1);
     layout->setContentsMargins(2, 0, 2, 0);
     layout->addWidget(new QLabel("File:", Panel1));
-    cbObjectFile = new QComboBox(Panel1);
+    cbObjectFile = new TElidingComboBox(Panel1);
     cbObjectFile->setObjectName("cbObjectFile");
     cbObjectFile->setMinimumContentsLength(24);
     layout->addWidget(cbObjectFile);
@@ -48,7 +78,7 @@ void TMainForm::BuildChoosers()
     sbCloseFile->setText("Close");
     layout->addWidget(sbCloseFile);
     layout->addWidget(new QLabel("Step:", Panel1));
-    cbObjectStep = new QComboBox(Panel1);
+    cbObjectStep = new TElidingComboBox(Panel1);
     cbObjectStep->setObjectName("cbObjectStep");
     cbObjectStep->setMinimumContentsLength(24);
     layout->addWidget(cbObjectStep);

@@ -1,6 +1,7 @@
 #pragma once
 // The main window's "File:" and "Step:" choosers with their Close buttons: the opened
-// files in chooser order, the current file's steps, and closing a file or a step.
+// files in chooser order, the current file's steps, and closing a file or a step. A name
+// longer than its chooser shows is cut short with "…"; the entries keep the whole names.
 
 class QComboBox;
 class TObjectFile;

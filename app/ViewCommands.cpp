@@ -1,5 +1,6 @@
 #include "ViewCommands.h"
 
+#include <iterator>
 #include <memory>
 
 #include "data/ObjectSPM.h"
@@ -25,28 +26,23 @@ TStepWindow* NewAnalysisWindow(TObjectSPM* step, QMdiArea* area)
 }
 
 const TViewCommand Commands[] = {
-    {{nullptr, nullptr, false, TStepWindowUse::Follows},
-     "AView2D", "View &2D", "View 2D", "Create2DMenu", "View2DBtn", "2D", "view2d", nullptr,
+    {"AView2D", "View &2D", "View 2D", "Create2DMenu", "View2DBtn", "2D", "view2d", nullptr,
      &TMainForm::AView2D, &TMainForm::Create2DMenu, &TMainForm::View2DBtn},
-    {{&TObjectSPM::View3D, "View - ", false, TStepWindowUse::Follows},
-     "AView3D", "View &3D", "View 3D", "Create3DMenu", "View3DBtn", "3D", "view3d", NewView3D,
+    {"AView3D", "View &3D", "View 3D", "Create3DMenu", "View3DBtn", "3D", "view3d", NewView3D,
      &TMainForm::AView3D, &TMainForm::Create3DMenu, &TMainForm::View3DBtn},
-    {{&TObjectSPM::ActiveProfile, "View Profile - ", false, TStepWindowUse::Profiles},
-     "AProfile", "&Profile", "View profile", "ProfileMenu", "ProfileBtn", "Profile", "profile",
+    {"AProfile", "&Profile", "View profile", "ProfileMenu", "ProfileBtn", "Profile", "profile",
      NewProfileWindow, &TMainForm::AProfile, &TMainForm::ProfileMenu, &TMainForm::ProfileBtn},
-    {{&TObjectSPM::HeightsWindow, "Height analysis - ", true, TStepWindowUse::ClosesOnChange},
-     "AHeightsDistribution", "&Heights distribution", "Height distribution", "HeightsDistributionMenu",
+    {"AHeightsDistribution", "&Heights distribution", "Height distribution", "HeightsDistributionMenu",
      "HeightsBtn", "Heights", "heights", NewAnalysisWindow<THeightsForm>,
      &TMainForm::AHeightsDistribution, &TMainForm::HeightsDistributionMenu, &TMainForm::HeightsBtn},
-    {{&TObjectSPM::AngleWindow, "Angular analysis - ", true, TStepWindowUse::ClosesOnChange},
-     "AAngleAnalysis", "&Angle analysis", "Angle analysis", "HistogramMenu", "HistogramBtn", "Angles",
+    {"AAngleAnalysis", "&Angle analysis", "Angle analysis", "HistogramMenu", "HistogramBtn", "Angles",
      "angles", NewAnalysisWindow<TAngleAnalysis>, &TMainForm::AAngleAnalysis, &TMainForm::HistogramMenu,
      &TMainForm::HistogramBtn},
-    {{&TObjectSPM::InfoWindow, "Surface Info - ", false, TStepWindowUse::ClosesOnChange},
-     "ASurfaceInfo", "Surface &Info", "SPM info", "StatisticMenu", "StatisticBtn", "Info", "info",
+    {"ASurfaceInfo", "Surface &Info", "SPM info", "StatisticMenu", "StatisticBtn", "Info", "info",
      NewAnalysisWindow<TInfoSPMForm>, &TMainForm::ASurfaceInfo, &TMainForm::StatisticMenu,
      &TMainForm::StatisticBtn},
 };
+static_assert(std::size(Commands) == std::size(StepWindowKinds), "every kind has its entry in both tables");
 
 }  // namespace
 

@@ -5,17 +5,15 @@
 
 #include "Main.h"
 
-// The step windows of TObjectSPM::OpenWindow, in kind order from 0, the one table of them:
-// what the step keeps of the kind (its slot, caption and use; none for the 2-D views, which
-// the step keeps per channel), the View menu's action (name, text, hint; its tag is the
-// kind) and item, the tool button (name, text, picture) and how the window is made (the 2-D
-// views are made per channel, by CreateChannelView). The members named for the action, item
-// and button are optional: the main window keeps every kind's controls by kind, and names
-// only those that other code reaches. What Save writes from a window, the window says
-// (TSavableWindow). A new kind is an entry here, its window, its picture and the step's
-// slot that the entry names.
+// The step windows of TObjectSPM::OpenWindow, in kind order from 0, the main window's table
+// of them: the View menu's action (name, text, hint; its tag is the kind) and item, the tool
+// button (name, text, picture) and how the window is made (the 2-D views are made per
+// channel, by CreateChannelView). What the step keeps of each kind (slot, caption, use) is
+// the entry of the same kind in `StepWindowKinds` (data/ObjectSPM.h). The members named for
+// the action, item and button are optional: the main window keeps every kind's controls by
+// kind, and names only those that other code reaches. What Save writes from a window, the
+// window says (TSavableWindow). DEVELOPERS.md lists what a new kind adds ("Tool windows").
 struct TViewCommand {
-    TStepWindowKind Kind;
     const char *ActionName, *Text, *Hint;
     const char* MenuItemName;
     const char *ButtonName, *ButtonText, *Picture;

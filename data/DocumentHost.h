@@ -115,11 +115,11 @@ public:
     virtual void RunLinkDataDialog(TObjectSPM* step) = 0;
     //! Creates the 2-D view of a channel of the step, null when views cannot be made.
     virtual TStepWindow* CreateChannelView(TObjectSPM* step, int channel) = 0;
-    //! What the step keeps of window kind `kind` of TObjectSPM::OpenWindow: null for a kind
-    //! the host has no window of. The kinds are numbered from 1 without gaps (the 2-D views,
-    //! below 1, the step keeps per channel): a step finds every slot it keeps by asking
-    //! from 1 on until the answer is null. The host's table of kinds is the one place a kind
-    //! is described.
+    //! What the step keeps of window kind `kind` of TObjectSPM::OpenWindow: the kind's entry
+    //! of `StepWindowKinds` (data/ObjectSPM.h), the one description of the kinds; null for a
+    //! kind the host has no window of. The kinds are numbered from 1 without gaps (the 2-D
+    //! views, below 1, the step keeps per channel): a step finds every slot it keeps by asking
+    //! from 1 on until the answer is null.
     virtual const TStepWindowKind* StepWindowKind(int kind) const = 0;
     //! Creates a window of kind `kind` for the step, null while that kind of window does not
     //! exist.

@@ -291,18 +291,40 @@ void ShowFormatError(TFileFormat*, std::int32_t status)
     platform::ShowError(FormatErrorText(status));
 }
 
+TFileAccess FileAccess(const std::string& path)
+{
+    if (path.empty() || !platform::FileExists(path))
+        return TFileAccess::Missing;
+    platform::File f;
+    return f.Open(path, platform::File::Mode::Read) ? TFileAccess::Readable : TFileAccess::Unreadable;
+}
+
+void ShowUnopenedFiles(TFileAccess access, const std::vector<std::string>& paths)
+{
+    const bool missing = access == TFileAccess::Missing;
+    std::string text = missing ? "File not found" : "Error read file";
+    if (paths.size() > 1) {
+        text += ':';
+        const std::size_t listed = std::min(paths.size(), ListedUnopenedFiles);
+        for (std::size_t i = 0; i < listed; ++i)
+            text += '\n' + paths[i];
+        if (paths.size() > listed)
+            text += "\nand " + std::to_string(paths.size() - listed) + " more";
+    }
+    platform::ShowMessage(text, missing ? "Error load file" : "Error", platform::MessageIcon::Error);
+}
+
 int ReadSPMKind(const std::string& path)
 {
-    using platform::MessageIcon;
-    if (path.empty() || !platform::FileExists(path)) {
-        platform::ShowMessage("File not found", "Error load file", MessageIcon::Error);
+    if (const TFileAccess access = FileAccess(path); access != TFileAccess::Readable) {
+        ShowUnopenedFiles(access, {path});
         return -1;
     }
     std::uint8_t word[2];
     {
         platform::File f;
         if (!f.Open(path, platform::File::Mode::Read) || !f.ReadExact(word, 2)) {
-            platform::ShowError("Error read file");
+            ShowUnopenedFiles(TFileAccess::Unreadable, {path});
             return -1;
         }
     }

@@ -177,6 +177,21 @@ std::int32_t SaveWithFormat(TFileFormat* format, const std::string& path, TSurfa
                             ChannelSet* channels);
 //! The FormatErrorTexts message of a status, caption "Error".
 void ShowFormatError(TFileFormat* format, std::int32_t status);
+//! Whether a named file can be opened for reading.
+enum class TFileAccess {
+    Readable,
+    Missing,     //!< nothing of that name, or a folder
+    Unreadable,  //!< a file that cannot be opened for reading: no right to, or no regular file
+};
+//! Whether `path` names a file that can be opened for reading; never waits on a FIFO or device.
+TFileAccess FileAccess(const std::string& path);
+//! The names that a box of files that could not be opened lists at most.
+inline constexpr std::size_t ListedUnopenedFiles = 10;
+//! Tells in one box that the files `paths` (in order, at least one) could not be opened for
+//! `access` (Missing or Unreadable). One file gets the SPM kind test's box ("File not found",
+//! caption "Error load file"; "Error read file", caption "Error"); several get its text and
+//! caption with the first `ListedUnopenedFiles` names after it, one a line, and how many more.
+void ShowUnopenedFiles(TFileAccess access, const std::vector<std::string>& paths);
 //! The kind of an SPM file from its first 16-bit word: 0 SPM0, 1 SPM1; -1 after telling the
 //! user why it cannot be opened ("File not found", "Error read file", "Error format file").
 int ReadSPMKind(const std::string& path);

@@ -445,14 +445,16 @@ void TObjectSPM::ShowChannelView(int c)
         Views[c]->Focus();
         return;
     }
+    // The name is taken first: a view reads a swapped-out set back, which replaces its
+    // channel objects.
+    const std::string name =
+        platform::Cp1251ToUtf8(FieldText(channel->Header.Name, sizeof channel->Header.Name));
     TStepWindow* view = DocumentHost().CreateChannelView(this, c);
     if (!view)
         return;
     Views[c] = view;
     // The caption is as long as the file name needs: a long path keeps its " #1".
-    view->SetCaption("View " +
-                     platform::Cp1251ToUtf8(FieldText(channel->Header.Name, sizeof channel->Header.Name)) +
-                     " - " + FileName + " #" + std::to_string(StepNumber));
+    view->SetCaption("View " + name + " - " + FileName + " #" + std::to_string(StepNumber));
     CurrentView = view;
     if (CropTool && c == CropChannel)
         CropView = view;

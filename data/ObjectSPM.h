@@ -126,8 +126,8 @@ public:
     std::string FileName;
     TViewSettings ViewSettings;
 
-    // Window slots; null while the window is closed. The host's kinds of window name the
-    // slots they are kept in (`TStepWindowKind`), and the step treats each as its kind says.
+    // Window slots; null while the window is closed. The kinds of window name the slots they
+    // are kept in (`StepWindowKinds`), and the step treats each as its kind says.
     TStepWindow* CropTool = nullptr;
     std::uint8_t CropChannel = 0;
     TStepWindow* CurrentView = nullptr;
@@ -155,4 +155,18 @@ private:
     void ForEachKindSlot(TStepWindowUse use, Body body);
     //! Every profile window of the step takes the changed data anew.
     void RefreshProfiles();
+};
+
+//! What a step keeps of each kind of window of TObjectSPM::OpenWindow, in kind order from 0:
+//! the slot that holds its open window, its caption and its use (kind 0, the 2-D views, the
+//! step keeps per channel: no slot). The one description of them: the main window's table of
+//! kinds (app/ViewCommands) follows this order and answers IDocumentHost::StepWindowKind
+//! from here, and so do the tests' hosts.
+inline constexpr TStepWindowKind StepWindowKinds[] = {
+    {nullptr, nullptr, false, TStepWindowUse::Follows},
+    {&TObjectSPM::View3D, "View - ", false, TStepWindowUse::Follows},
+    {&TObjectSPM::ActiveProfile, "View Profile - ", false, TStepWindowUse::Profiles},
+    {&TObjectSPM::HeightsWindow, "Height analysis - ", true, TStepWindowUse::ClosesOnChange},
+    {&TObjectSPM::AngleWindow, "Angular analysis - ", true, TStepWindowUse::ClosesOnChange},
+    {&TObjectSPM::InfoWindow, "Surface Info - ", false, TStepWindowUse::ClosesOnChange},
 };

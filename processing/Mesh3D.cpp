@@ -3,9 +3,9 @@
 #include "processing/Passes.h"
 #include "processing/View2DMath.h"
 #include "platform/core/Parallel.h"
+#include "platform/core/Text.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <limits>
 #include <new>
@@ -77,22 +77,23 @@ TViewVolume ViewVolume(int width, int height, float viewHalfHeight, int panX, in
 // ---------------------------------------------------------------------------------------
 // Texts
 
-std::string Fixed1(double value)
+namespace {
+
+//! A number as the 3-D view's texts write it: one decimal, a '.', no "-0.0".
+std::string Fixed(double value)
 {
-    char buffer[64];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 1);
-    if (result.ec != std::errc())
-        return "0.0";
-    return std::string(buffer, result.ptr);
+    return platform::FixedNumber(value, 1);
 }
+
+} // namespace
 
 TInfoLines InfoLines(int width, int height, double xStep, double yStep, std::int64_t range,
                      double zScale, const std::string& zUnit, double ra, double rq)
 {
     TInfoLines lines;
-    lines.Size = Fixed1(width * xStep * 0.001) + " x " + Fixed1(height * yStep * 0.001) + " \xB5m";
-    lines.Amplitude = "A = " + Fixed1(double(range) * zScale) + " " + zUnit;
-    lines.Roughness = "Ra = " + Fixed1(ra) + "   Rq = " + Fixed1(rq);
+    lines.Size = Fixed(width * xStep * 0.001) + " x " + Fixed(height * yStep * 0.001) + " \xB5m";
+    lines.Amplitude = "A = " + Fixed(double(range) * zScale) + " " + zUnit;
+    lines.Roughness = "Ra = " + Fixed(ra) + "   Rq = " + Fixed(rq);
     return lines;
 }
 
@@ -101,9 +102,9 @@ TAxisLabels AxisLabels(int width, int height, std::int32_t maxValue, double xSte
 {
     TAxisLabels labels;
     for (int k = 1; k <= 2; ++k) {
-        labels.X[k - 1] = Fixed1(width * 0.5 * k * xStep * 0.001);
-        labels.Y[k - 1] = Fixed1(height * 0.5 * k * yStep * 0.001);
-        labels.Z[k - 1] = Fixed1(maxValue * 0.5 * k * zScale);
+        labels.X[k - 1] = Fixed(width * 0.5 * k * xStep * 0.001);
+        labels.Y[k - 1] = Fixed(height * 0.5 * k * yStep * 0.001);
+        labels.Z[k - 1] = Fixed(maxValue * 0.5 * k * zScale);
     }
     return labels;
 }

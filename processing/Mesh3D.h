@@ -69,9 +69,6 @@ struct TViewVolume {
 };
 TViewVolume ViewVolume(int width, int height, float viewHalfHeight, int panX, int panY);
 
-//! A number as the 3-D view's labels write it ("%.1f", always with a '.').
-std::string Fixed1(double value);
-
 //! The three info lines (Windows-1251 texts): "%.1f x %.1f µm" of the scan's size, "A =
 //! %.1f %s" of the physical amplitude with the Z unit, and "Ra = %.1f   Rq = %.1f".
 struct TInfoLines {
@@ -81,7 +78,8 @@ TInfoLines InfoLines(int width, int height, double xStep, double yStep, std::int
                      double zScale, const std::string& zUnit, double ra, double rq);
 
 //! The label texts of the axes: X at W / 2 and W, Y at H / 2 and H (micrometres from the
-//! steps in nm) and Z at M / 2 and M (physical heights), where "/" truncates.
+//! steps in nm) and Z at M / 2 and M (physical heights), where "/" truncates; each "%.1f",
+//! a small negative height as "0.0", never "-0.0".
 struct TAxisLabels {
     std::array<std::string, 2> X, Y, Z;
 };

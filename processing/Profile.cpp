@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 
+#include "platform/core/Text.h"
 #include "processing/RawValue.h"
 #include "processing/View2DMath.h"
 
@@ -146,17 +146,16 @@ std::array<std::string, 3> HeightLabels(double bottom, double middle, double top
     const double m = std::max({std::fabs(bottom), std::fabs(middle), std::fabs(top)});
     std::array<std::string, 3> labels;
     for (int i = 0; i < 3; ++i) {
-        char text[64];
         const double v = values[i];
+        std::string& label = labels[std::size_t(i)];
         if (m > 1000)
-            std::snprintf(text, sizeof text, "%d", ToRawValue(std::trunc(v / 100) * 100));
+            label = std::to_string(ToRawValue(std::trunc(v / 100) * 100));
         else if (m > 100)
-            std::snprintf(text, sizeof text, "%d", ToRawValue(std::trunc(v / 10) * 10));
+            label = std::to_string(ToRawValue(std::trunc(v / 10) * 10));
         else if (m > 10)
-            std::snprintf(text, sizeof text, "%d", ToRawValue(v));
+            label = std::to_string(ToRawValue(v));
         else
-            std::snprintf(text, sizeof text, "%4.1f", v);
-        labels[std::size_t(i)] = text;
+            label = platform::FixedNumber(v, 1, 4);
     }
     return labels;
 }

@@ -83,7 +83,8 @@ double ProfileTickStep(double length, double pixels);
 
 //! The three height labels of a graph's axis (bottom, middle, top), in one form chosen by
 //! the largest magnitude m of the three: above 1000 whole hundreds, above 100 whole tens,
-//! above 10 whole numbers (each "%d" of the truncated value), else "%4.1f".
+//! above 10 whole numbers (each "%d" of the truncated value), else "%4.1f" (a small negative
+//! value as " 0.0", never "-0.0").
 std::array<std::string, 3> HeightLabels(double bottom, double middle, double top);
 
 //! A pixel coordinate of a computed position: truncated toward zero and limited to

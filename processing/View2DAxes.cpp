@@ -1,6 +1,7 @@
 // The axes of the 2-D view: label steps and the drawing steps of the scales.
 #include "processing/View2DMath.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "platform/core/Text.h"
@@ -32,6 +33,7 @@ int ZDecimals(double physicalRange)
 
 namespace {
 
+using platform::FixedNumber;
 using platform::FormatText;
 
 int Len(const std::string& s)
@@ -49,9 +51,49 @@ int Pixel(double v)
     return static_cast<int>(std::trunc(v));
 }
 
+//! The pixels a text's box covers: Left and Top in it, Right and Bottom past it.
+struct TBox {
+    int Left = 0, Top = 0, Right = 0, Bottom = 0;
+};
+
+TBox BoxOf(const TAxisItem& text, const TTextBox& size)
+{
+    return {text.X1, text.Y1, text.X1 + size.Width, text.Y1 + size.Height};
+}
+
+bool Meet(const TBox& a, const TBox& b)
+{
+    return a.Left < b.Right && b.Left < a.Right && a.Top < b.Bottom && b.Top < a.Bottom;
+}
+
+//! Moves an axis caption off each of its axis' labels that its box meets: up to just above
+//! the label, or left of it by a blank's width more. Every move takes it further the same
+//! way, so it ends clear of them all.
+void StandClear(TAxisItem& caption, const std::vector<TAxisItem>& items,
+                const std::vector<std::size_t>& labels, bool up, const TAxisTextMeasure& measure)
+{
+    constexpr int kBlank = 3; // between a caption and the label on its line
+    const TTextBox size = measure(caption);
+    std::vector<TBox> boxes;
+    for (std::size_t i : labels)
+        boxes.push_back(BoxOf(items[i], measure(items[i])));
+    for (bool moved = true; moved;) {
+        moved = false;
+        for (const TBox& label : boxes) {
+            if (!Meet(BoxOf(caption, size), label))
+                continue;
+            if (up)
+                caption.Y1 = label.Top - size.Height;
+            else
+                caption.X1 = label.Left - size.Width - kBlank;
+            moved = true;
+        }
+    }
+}
+
 } // namespace
 
-std::vector<TAxisItem> LayoutAxes(const TAxesInput& in)
+std::vector<TAxisItem> LayoutAxes(const TAxesInput& in, const TAxisTextMeasure& measure)
 {
     std::vector<TAxisItem> out;
     auto line = [&](int x1, int y1, int x2, int y2) {
@@ -69,15 +111,17 @@ std::vector<TAxisItem> LayoutAxes(const TAxesInput& in)
     const double range = double(std::int64_t(in.Max) - std::int64_t(in.Min));
     const int decimals = ZDecimals(range * in.ZScale);
     line(zx, top, zx, bottom);
-    const double span = bottom - 30;
-    for (int y = bottom; y >= 40; y -= 20) {
+    // Ticks every 20 pixels up from the image's bottom that lie 10 pixels or more below its
+    // top, which has a tick of its own.
+    const double span = bottom - top;
+    for (int y = bottom; y >= top + 10; y -= 20) {
         line(zx, y, zx + 5, y);
         const double value =
             span > 0 ? (range / span * (bottom - y) + in.Min) * in.ZScale : in.Min * in.ZScale;
-        text(zx + 10, y - fontSize, FormatText("%.*f", decimals, value));
+        text(zx + 10, y - fontSize, FixedNumber(value, decimals));
     }
     line(zx, top, zx + 5, top);
-    text(zx + 10, top - fontSize, FormatText("%.*f", decimals, double(in.Max) * in.ZScale));
+    text(zx + 10, top - fontSize, FixedNumber(double(in.Max) * in.ZScale, decimals));
 
     // The X axis above the image and the Y axis left of it, in micrometres: ticks at every
     // label step from 0, and the axis's end labelled when only the tick at 0 fits.
@@ -94,17 +138,19 @@ std::vector<TAxisItem> LayoutAxes(const TAxesInput& in)
             const double v = k * m;
             if (!(v < extent))
                 break;
-            tick(v * per, FormatText("%.0f", v), false);
+            tick(v * per, FixedNumber(v, 0), false);
         }
         if (count == 1)
-            tick(0, FormatText("%.1f", extent), true);
+            tick(0, FixedNumber(extent, 1), true);
     };
+    std::vector<std::size_t> xLabels, yLabels;
     const double wx = double(in.Width) * in.XStep * 0.001;
     line(left, top - 5, right, top - 5);
     ticks(wx, right - left, [&](double at, std::string label, bool end) {
         const int x = end ? right : Pixel(left + at);
         line(x, top - 10, x, top - 5);
         const int x0 = end ? right - 2 * Len(label) : Pixel(left + at - 2 * Len(label));
+        xLabels.push_back(out.size());
         text(x0, top - 20, std::move(label));
     });
     // Values grow downwards from the top row.
@@ -114,6 +160,7 @@ std::vector<TAxisItem> LayoutAxes(const TAxesInput& in)
         const int y = end ? bottom : Pixel(top + at);
         line(left - 10, y, left - 5, y);
         const int x0 = left - 4 * Len(label) - 15;
+        yLabels.push_back(out.size());
         text(x0, end ? bottom - fontSize : Pixel(top + at - fontSize), std::move(label));
     });
 
@@ -121,8 +168,30 @@ std::vector<TAxisItem> LayoutAxes(const TAxesInput& in)
     std::string size = FormatText("Matrix size - %d x %d", in.Width, in.Height);
     const int sx = (right - left) / 2 + left - 2 * Len(size);
     text(sx, bottom + 10, std::move(size), 8);
-    text((right - left) / 2 + left - 10, top - 30, "X, \xB5m", 8, true);
-    text(left - 50, (bottom - top) / 2 + top - 4, "Y, \xB5m", 8, true);
+    TAxisItem xCaption{true, (right - left) / 2 + left - 10, top - 30, 0, 0, "X, \xB5m", 8, true};
+    TAxisItem yCaption{true, left - 50, (bottom - top) / 2 + top - 4, 0, 0, "Y, \xB5m", 8, true};
+    if (measure) {
+        StandClear(xCaption, out, xLabels, true, measure);
+        StandClear(yCaption, out, yLabels, false, measure);
+    }
+    out.push_back(std::move(xCaption));
+    out.push_back(std::move(yCaption));
     text(in.BarRight, top - 25, "Z, " + in.ZUnit, 8, true);
     return out;
+}
+
+TAxesRoom AxesRoom(const std::vector<TAxisItem>& items, int width, int height,
+                   const TAxisTextMeasure& measure)
+{
+    TAxesRoom room;
+    for (const TAxisItem& item : items) {
+        if (!item.IsText)
+            continue;
+        const TBox box = BoxOf(item, measure(item));
+        room.Left = std::max(room.Left, -box.Left);
+        room.Top = std::max(room.Top, -box.Top);
+        room.Right = std::max(room.Right, box.Right + 1 - width);
+        room.Bottom = std::max(room.Bottom, box.Bottom + 1 - height);
+    }
+    return room;
 }

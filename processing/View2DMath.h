@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -188,8 +189,36 @@ struct TAxisItem {
     bool operator==(const TAxisItem&) const = default;
 };
 
+//! What an axis text fills when drawn with its top-left corner at its place, in pixels:
+//! across, as far as its advance or its ink reaches, whichever is further; down, its font's
+//! line.
+struct TTextBox {
+    int Width = 0;
+    int Height = 0;
+};
+
+//! Measures an axis text (its Text, Size and Bold) in the font it is drawn in.
+using TAxisTextMeasure = std::function<TTextBox(const TAxisItem&)>;
+
 //! The axes in drawing order: the Z scale right of the bar, the X axis above the image,
 //! the Y axis left of it, the matrix size below and the captions. Label steps come from
 //! AxisLabelStep, so any extent gives a bounded number of ticks, and an axis whose extent
-//! is not positive and finite gets its line but no ticks.
-std::vector<TAxisItem> LayoutAxes(const TAxesInput& in);
+//! is not positive and finite gets its line but no ticks. The captions stand at the design's
+//! places, measured for the design's font; with `measure`, an axis caption whose box would
+//! meet the box of a label of its axis stands clear of them: "X, µm" just above the X
+//! labels' line, "Y, µm" just left of the Y labels it meets.
+std::vector<TAxisItem> LayoutAxes(const TAxesInput& in, const TAxisTextMeasure& measure = {});
+
+//! How far a picture must grow on each side, in pixels, to hold the boxes of the texts of
+//! `items` (axes laid out in a picture of `width` × `height` pixels): a text may reach the
+//! picture's left and top edges, and leaves one column or row clear of its right and bottom
+//! edges.
+struct TAxesRoom {
+    int Left = 0;
+    int Top = 0;
+    int Right = 0;
+    int Bottom = 0;
+    bool operator==(const TAxesRoom&) const = default;
+};
+TAxesRoom AxesRoom(const std::vector<TAxisItem>& items, int width, int height,
+                   const TAxisTextMeasure& measure);

@@ -437,11 +437,11 @@ void TView2DForm::Relayout()
     // 3. and 4. The picture for the current zoom (and for the channel's size, should it
     // have changed); the palette is taken again when the image is rendered.
     ImagePalette.reset();
-    const std::int32_t oldWidth = ZoomedWidth, oldHeight = ZoomedHeight,
-                       oldOverflow = zLabelOverflow_;
+    const std::int32_t oldWidth = ZoomedWidth, oldHeight = ZoomedHeight;
+    const TAxesRoom oldRoom = textRoom_;
     ComputeZoomedSize();
-    zLabelOverflow_ = ZScaleOverflow();
-    if (ZoomedWidth != oldWidth || ZoomedHeight != oldHeight || zLabelOverflow_ != oldOverflow)
+    textRoom_ = NeededTextRoom();
+    if (ZoomedWidth != oldWidth || ZoomedHeight != oldHeight || textRoom_ != oldRoom)
         FitClientSize();
     if (!AllocatePicture()) {
         platform::ShowError(MemoryErrorText);
@@ -449,14 +449,15 @@ void TView2DForm::Relayout()
             FallBackToZoom1();
         return;
     }
-    // 5. Geometry.
-    ImageLeft = 50;
-    ImageTop = 30;
-    // The room right of the bar grows to the Z scale's widest label.
-    ImageRight = ClientWidth() - 70 - zLabelOverflow_;
-    ImageBottom = ClientHeight() - 30;
-    BarLeft = ClientWidth() - 55 - zLabelOverflow_;
-    BarRight = ClientWidth() - 40 - zLabelOverflow_;
+    // 5. Geometry, with the margins grown where the axes' texts need more room than the
+    // design's (the Z scale's widest label right of the bar, a caption moved clear of its
+    // axis' labels).
+    ImageLeft = 50 + textRoom_.Left;
+    ImageTop = 30 + textRoom_.Top;
+    ImageRight = ClientWidth() - 70 - textRoom_.Right;
+    ImageBottom = ClientHeight() - 30 - textRoom_.Bottom;
+    BarLeft = ClientWidth() - 55 - textRoom_.Right;
+    BarRight = ClientWidth() - 40 - textRoom_.Right;
     const int w = ChannelData ? ChannelData->Header.Width : 0;
     const int h = ChannelData ? ChannelData->Header.Height : 0;
     PixelsPerPointX = w > 0 ? double(ImageRight - ImageLeft) / w : 1;
@@ -794,16 +795,10 @@ void TView2DForm::PaintPicture(platform::TCanvas* c, bool background)
     c->Unlock();
 }
 
-TAxesInput TView2DForm::AxesOf(const TSPMData& shown, int imageRight, int imageBottom,
-                               int barRight) const
+TAxesInput TView2DForm::AxesOf(const TSPMData& shown, const TAxesInput& places) const
 {
     const TChannelHeader& hd = shown.Header;
-    TAxesInput in;
-    in.ImageLeft = ImageLeft;
-    in.ImageTop = ImageTop;
-    in.ImageRight = imageRight;
-    in.ImageBottom = imageBottom;
-    in.BarRight = barRight;
+    TAxesInput in = places;
     in.Width = hd.Width;
     in.Height = hd.Height;
     in.XStep = hd.XStep;
@@ -822,41 +817,51 @@ void TView2DForm::SetAxisFont(platform::TCanvas* c, const TAxisItem& item)
     c->Font.Style = item.Bold ? platform::fsBold : 0;
 }
 
-int TView2DForm::ZScaleOverflow()
+TTextBox TView2DForm::AxisTextBox(const TAxisItem& item)
 {
-    // The Z scale's labels and its caption start right of the bar; the design leaves them
-    // kDesignRoom pixels there, and the picture widens by what its widest one needs beyond.
-    constexpr int kDesignRoom = 40;
-    constexpr int kBarRight = 1000; // any place: the texts lie at the same offsets from it
     platform::TCanvas* c = Image->Background()->Canvas();
-    const int bottom = ZoomedHeight + 30;
-    int overflow = 0;
+    SetAxisFont(c, item);
+    const QFontMetrics metrics(c->QtFont());
+    const int ink = metrics.boundingRect(platform::FromCp1251(item.Text)).right() + 1;
+    return {std::max(c->TextWidth(item.Text), ink), metrics.height()};
+}
+
+std::vector<TAxisItem> TView2DForm::Axes(const TSPMData& shown, const TAxesInput& places)
+{
+    return LayoutAxes(AxesOf(shown, places),
+                      [this](const TAxisItem& item) { return AxisTextBox(item); });
+}
+
+TAxesRoom TView2DForm::NeededTextRoom()
+{
+    // The picture as the design lays it out for the zoomed image; the room is that of the
+    // channel and of its shading, so that turning the light on or off keeps the size.
+    const int width = ZoomedWidth + 120;
+    const int height = ZoomedHeight + 60;
+    TAxesInput design;
+    design.ImageRight = design.ImageLeft + ZoomedWidth;
+    design.ImageBottom = design.ImageTop + ZoomedHeight;
+    design.BarRight = width - 40;
+    const auto measure = [this](const TAxisItem& item) { return AxisTextBox(item); };
+    TAxesRoom room;
     const TSPMData* shown = ShownChannel();
     for (const TSPMData* channel : {static_cast<const TSPMData*>(ChannelData), shown}) {
         if (!channel)
             continue;
-        for (const TAxisItem& item :
-             LayoutAxes(AxesOf(*channel, kBarRight - 30, bottom, kBarRight))) {
-            if (!item.IsText || item.X1 < kBarRight)
-                continue;
-            SetAxisFont(c, item);
-            // A text reaches as far as its advance or its ink, whichever is further (some
-            // fonts' digits end on the advance, or past it), and keeps one column clear of
-            // the picture's edge.
-            const QFontMetrics metrics(c->QtFont());
-            const int reach =
-                std::max(c->TextWidth(item.Text),
-                         metrics.boundingRect(platform::FromCp1251(item.Text)).right() + 1);
-            overflow = std::max(overflow, item.X1 - kBarRight + reach + 1 - kDesignRoom);
-        }
+        const TAxesRoom need = AxesRoom(Axes(*channel, design), width, height, measure);
+        room.Left = std::max(room.Left, need.Left);
+        room.Top = std::max(room.Top, need.Top);
+        room.Right = std::max(room.Right, need.Right);
+        room.Bottom = std::max(room.Bottom, need.Bottom);
     }
-    c->Font.Style = 0;
-    return overflow;
+    Image->Background()->Canvas()->Font.Style = 0;
+    return room;
 }
 
 void TView2DForm::FitClientSize()
 {
-    SetClientSize(ZoomedWidth + 120 + zLabelOverflow_, ZoomedHeight + 60);
+    SetClientSize(ZoomedWidth + 120 + textRoom_.Left + textRoom_.Right,
+                  ZoomedHeight + 60 + textRoom_.Top + textRoom_.Bottom);
 }
 
 void TView2DForm::DrawAxes(platform::TCanvas* c)
@@ -868,7 +873,13 @@ void TView2DForm::DrawAxes(platform::TCanvas* c)
         return;
     c->Pen = platform::TPen{};
     c->Font.Color = platform::clBlack;
-    for (const TAxisItem& item : LayoutAxes(AxesOf(*shown, ImageRight, ImageBottom, BarRight))) {
+    TAxesInput places;
+    places.ImageLeft = ImageLeft;
+    places.ImageTop = ImageTop;
+    places.ImageRight = ImageRight;
+    places.ImageBottom = ImageBottom;
+    places.BarRight = BarRight;
+    for (const TAxisItem& item : Axes(*shown, places)) {
         if (item.IsText) {
             SetAxisFont(c, item);
             platform::RecordedTextOut(c, Image, item.X1, item.Y1, item.Text);

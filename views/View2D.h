@@ -170,6 +170,10 @@ public:
     platform::TColor BackgroundColor = platform::clWhite;
     std::int8_t ChannelIndex = 0;
 
+    //! What the axes' texts take beyond the design's margins on each side: all 0 where the
+    //! design's room holds them.
+    const TAxesRoom& TextRoom() const { return textRoom_; }
+
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
@@ -181,15 +185,19 @@ private:
     void TearDown();
     void ComputeZoomedSize();
     void SetClientSize(int width, int height);
-    //! The client area of the zoomed picture with its margins, the Z scale's room widened
-    //! by zLabelOverflow_.
+    //! The client area of the zoomed picture with the design's margins, grown by textRoom_.
     void FitClientSize();
-    //! The pixels by which the Z scale's widest label (or its caption) reaches past the
-    //! room the design leaves right of the bar, with a column to spare; 0 when every one fits.
-    int ZScaleOverflow();
-    //! What the axes of `shown` are laid out from, at the given right and bottom of the image
-    //! and right of the bar.
-    TAxesInput AxesOf(const TSPMData& shown, int imageRight, int imageBottom, int barRight) const;
+    //! How far the axes' texts reach past the picture the design lays out for the zoomed
+    //! image (in the fonts they are drawn in): the room the picture grows by on each side.
+    TAxesRoom NeededTextRoom();
+    //! What the axes of `shown` are laid out from: the channel's, at the image's and the bar's
+    //! places in `places`.
+    TAxesInput AxesOf(const TSPMData& shown, const TAxesInput& places) const;
+    //! The axes of `shown` as they are drawn, their captions clear of their labels.
+    std::vector<TAxisItem> Axes(const TSPMData& shown, const TAxesInput& places);
+    //! An axis text's box in its font: its advance or its ink, whichever reaches further
+    //! (letters of some fonts ink a pixel past their advance), by its font's line.
+    TTextBox AxisTextBox(const TAxisItem& item);
     static void SetAxisFont(platform::TCanvas* c, const TAxisItem& item);
     int ClientWidth() const { return clientWidth_; }
     int ClientHeight() const { return clientHeight_; }
@@ -218,9 +226,9 @@ private:
     std::unique_ptr<TMdiChild> mdi_; //!< the subwindow in the main window's MDI area
     std::int32_t Zoom_ = 1;
     int clientWidth_ = 0;
-    //! What the Z scale's labels take right of the bar beyond the design's room.
-    int zLabelOverflow_ = 0;
     int clientHeight_ = 0;
+    //! What the axes' texts take beyond the design's margins on each side.
+    TAxesRoom textRoom_;
     bool tornDown_ = false;
     bool closed_ = false;
     bool rendering_ = false;       // a zoom runs behind the progress dialog

@@ -896,13 +896,15 @@ QRectF TChart::PlotAreaF()
 
 bool SaveImageAsBmp(const QImage& image, const QString& path)
 {
-    // Encoded in memory and put in the place of the old picture only when whole; the
-    // replacement takes only regular files and never waits on a FIFO.
+    // Encoded in memory and put in the place of the old picture only when whole (in a folder
+    // where no file may be created, written over the old picture); the replacement takes
+    // only regular files and never waits on a FIFO.
     QByteArray bytes;
     QBuffer buffer(&bytes);
     if (!buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, "BMP"))
         return false;
-    return platform::ReplaceFileContent(QFile::encodeName(path).toStdString(), bytes.constData(), bytes.size());
+    return platform::ReplaceFileContent(QFile::encodeName(path).toStdString(), bytes.constData(), bytes.size(),
+                                        platform::TInPlace::WhereFolderRefuses);
 }
 
 QRect TChart::PlotArea()

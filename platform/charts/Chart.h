@@ -35,8 +35,9 @@ class QLineSeries;
 
 namespace charts {
 
-//! Writes the image as a BMP file; false when it cannot be encoded or the path is no regular
-//! file that can be written (a FIFO or a device is refused at once).
+//! Writes the image as a BMP file by platform::ReplaceFileContent, in place where the folder
+//! takes no new file (TInPlace::WhereFolderRefuses); false when it cannot be encoded or the
+//! path is no regular file that can be written (a FIFO or a device is refused at once).
 bool SaveImageAsBmp(const QImage& image, const QString& path);
 
 class TChart;

@@ -52,6 +52,11 @@ QScrollArea* ScrollingArea(QWidget* content, QWidget* parent)
 
 QSize OpeningSize(const QWidget& window, QSize wanted, QSize room)
 {
+    // The window's layout keeps what each part asked for when it last looked; the charts in
+    // a scrolling area may have been given their series and ranges since, which their area
+    // learns only once the event loop runs: each area asks anew for its content's size now.
+    for (QScrollArea* area : window.findChildren<QScrollArea*>())
+        area->updateGeometry();
     return wanted.expandedTo(window.sizeHint()).expandedTo(window.minimumSize()).boundedTo(room);
 }
 

@@ -101,6 +101,7 @@ bool File::Open(const std::string& path, Mode mode)
     case Mode::CreateReplace: flags |= O_WRONLY | O_CREAT | O_TRUNC; break;
     case Mode::CreateNew: flags |= O_WRONLY | O_CREAT | O_EXCL; break;
     case Mode::Append: flags |= O_WRONLY | O_CREAT | O_APPEND; break;
+    case Mode::Overwrite: flags |= O_WRONLY; break;
     }
     do {
         fd_ = ::open(path.c_str(), flags, 0644);
@@ -199,6 +200,19 @@ std::int64_t File::Size() const
         return -1;
     return static_cast<std::int64_t>(st.st_size);
 }
+
+bool File::SetSize(std::int64_t bytes)
+{
+    if (fd_ < 0 || bytes < 0)
+        return false;
+    int rc;
+    do {
+        rc = ::ftruncate(fd_, static_cast<off_t>(bytes));
+    } while (rc != 0 && errno == EINTR);
+    return rc == 0;
+}
+
+bool File::Sync() { return fd_ >= 0 && ::fsync(fd_) == 0; }
 
 bool File::Close()
 {
@@ -474,6 +488,7 @@ int RemoveUnheldFiles(const std::string& folder, const Matches& matches)
 // Numbers for temporary names of replacements; apart from the swap files' counter.
 std::atomic<unsigned> replacementCounter{0};
 std::atomic<bool> unnamedTemporaries{true};
+std::atomic<bool> folderRefusalForTesting{false};
 
 //! A fresh hidden name ".mvXXXXXX.tmp" in `folder` (with its separator, or "").
 std::string TemporaryName(const std::string& folder)
@@ -595,6 +610,8 @@ int CreateHeldFile(const std::string& folder, const std::function<std::string()>
 
 void SetUnnamedTemporariesForTesting(bool allowed) { unnamedTemporaries.store(allowed); }
 
+void SetFolderRefusalForTesting(bool refused) { folderRefusalForTesting.store(refused); }
+
 int RemoveUnownedTemporaries(const std::string& folder)
 {
     return RemoveUnheldFiles(folder, IsTemporaryName);
@@ -616,6 +633,10 @@ FileReplacement::FileReplacement(const std::string& path) : target_(ResolveLinks
     folder_ = slash == std::string::npos ? std::string() : target_.substr(0, slash + 1);
     // What saves that were killed left here.
     RemoveUnownedTemporaries(folder_);
+    if (keepMode_ && folderRefusalForTesting.load()) {
+        folderRefused_ = true;
+        return;
+    }
     if (unnamedTemporaries.load()) {
         // A file without a name in the target's folder: nothing of it outlives the process.
         const std::string where = folder_.empty() ? std::string(".") : folder_;
@@ -704,18 +725,27 @@ bool FileReplacement::CommitUnnamed(bool written)
     return ok;
 }
 
-bool ReplaceFileContent(const std::string& path, const void* bytes, std::int64_t size)
+namespace {
+// Writes the bytes over the old content of an existing file, then cuts it to their length
+// and flushes it: nothing is cut before the write, so one that fails or is killed midway
+// leaves the old bytes after those written.
+bool OverwriteInPlace(const std::string& path, const void* bytes, std::int64_t size)
+{
+    File file;
+    if (!file.Open(path, File::Mode::Overwrite))
+        return false;
+    const bool written = file.Write(bytes, size) && file.SetSize(size) && file.Sync();
+    return file.Close() && written;
+}
+}  // namespace
+
+bool ReplaceFileContent(const std::string& path, const void* bytes, std::int64_t size, TInPlace inPlace)
 {
     FileReplacement replacement(path);
+    if (!replacement.Ready())
+        return replacement.FolderRefused() && inPlace == TInPlace::WhereFolderRefuses &&
+               OverwriteInPlace(replacement.Target(), bytes, size);
     File file;
-    if (!replacement.Ready()) {
-        // A folder where no temporary may be made, over a file that may be written: the
-        // file is written in place (and is not kept whole should the write fail).
-        if (!replacement.FolderRefused() || !file.Open(replacement.Target(), File::Mode::CreateReplace))
-            return false;
-        const bool written = file.Write(bytes, size);
-        return file.Close() && written;
-    }
     if (!file.Open(replacement.TempPath(), File::Mode::CreateReplace))
         return false;
     const bool written = file.Write(bytes, size);

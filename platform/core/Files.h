@@ -14,7 +14,9 @@ public:
         Read,           //!< existing file, shared read access
         CreateReplace,  //!< create, or truncate an existing file
         CreateNew,      //!< create exclusively; fails when the file exists
-        Append          //!< write at the end, creating the file when missing
+        Append,         //!< write at the end, creating the file when missing
+        Overwrite       //!< an existing file, written from its start over its old bytes
+                        //!< (nothing is cut: SetSize does that)
     };
 
     File() = default;
@@ -48,6 +50,10 @@ public:
     std::int64_t Position() const { return position_; }
     //! The file's size in bytes, -1 when unknown.
     std::int64_t Size() const;
+    //! Cuts (or extends) the file to `bytes` bytes; false on failure.
+    bool SetSize(std::int64_t bytes);
+    //! Flushes what was written to the disk; false on failure.
+    bool Sync();
     //! Closes the handle; false when closing reported an error.
     bool Close();
 
@@ -155,17 +161,35 @@ private:
     unsigned group_ = 0;
 };
 
+//! What ReplaceFileContent does where the target's folder refuses a temporary (no right to
+//! create files there) while the target exists and may be written (FolderRefused).
+enum class TInPlace {
+    Never,               //!< the save is refused and the file stays as it was
+    WhereFolderRefuses,  //!< the file is written in place, unprotected (the pictures)
+};
+
 //! Writes `bytes` as the whole new content of the file at `path` through a FileReplacement:
-//! the old content stays whole until the new one is. Where the folder refuses the temporary
-//! (FolderRefused) the file is written in place instead, without that protection. False,
-//! with the old file untouched, when the replacement is refused (a FIFO, folder, socket,
-//! device or read-only target), a write fails or the commit fails.
-bool ReplaceFileContent(const std::string& path, const void* bytes, std::int64_t size);
+//! the old content stays whole until the new one is. False, with the old file untouched,
+//! when the replacement is refused (a FIFO, folder, socket, device or read-only target, or
+//! a folder that refuses the temporary under TInPlace::Never) or when the temporary's write
+//! or its commit fails.
+//! With TInPlace::WhereFolderRefuses a file whose folder refuses the temporary is written in
+//! place instead: the new bytes over the old ones from the start, then the file cut to
+//! their length and flushed to the disk. Nothing is cut before the write, so a write that
+//! fails (false) or is killed midway leaves the file at least as long as it was, new bytes
+//! up to where the write stopped and the old ones after them.
+bool ReplaceFileContent(const std::string& path, const void* bytes, std::int64_t size,
+                        TInPlace inPlace = TInPlace::Never);
 
 //! false makes every later FileReplacement write a named temporary, and every later
 //! numbered file be made under a hidden name first, as on a file system that refuses
 //! unnamed files; true restores the usual choice. For tests of both roads.
 void SetUnnamedTemporariesForTesting(bool allowed);
+//! true makes every later FileReplacement of an existing, writable target refuse its
+//! temporary (FolderRefused), as a folder where no file may be created does (to everyone but
+//! root, whom the tests run as); false restores the usual choice. For tests of the writers
+//! that take the in-place road.
+void SetFolderRefusalForTesting(bool refused);
 
 //! Creates a new empty file named prefix + N + suffix in `folder`, N drawn from one
 //! process-wide 16-bit counter that starts at 1 and follows 65535 with 1. Names that

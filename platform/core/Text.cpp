@@ -1,5 +1,6 @@
 #include "Text.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
@@ -131,6 +132,14 @@ std::string FormatText(const char* format, ...)
         text.resize(static_cast<std::size_t>(length));
     }
     va_end(again);
+    return text;
+}
+
+std::string FixedNumber(double value, int decimals, int width)
+{
+    std::string text = WithoutNegativeZero(FormatText("%.*f", decimals, value));
+    if (text.size() < static_cast<std::size_t>(std::max(width, 0)))
+        text.insert(0, static_cast<std::size_t>(width) - text.size(), ' ');
     return text;
 }
 

@@ -18,4 +18,20 @@ int UnicodeToCp1251(char32_t character);
 //! the program keeps the "C" numeric locale).
 std::string FormatText(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
+//! A number as printf's "%*.*f" writes it (`width` characters at least, blanks on the left;
+//! '.'), but a negative value that rounds to zero at `decimals` is written as zero: "0",
+//! " 0.0", never "-0" or "-0.0".
+std::string FixedNumber(double value, int decimals, int width = 0);
+
+//! The text of a number whose digits are all zero without its minus sign ("-0.00" gives
+//! "0.00"); any other text, "-inf" and "-nan" too, as it is. Inline: the class library's
+//! number texts (morvane_numbers, on Qt Core alone) use it as well.
+inline std::string WithoutNegativeZero(std::string text)
+{
+    if (!text.empty() && text[0] == '-' && text.find('0') != std::string::npos &&
+        text.find_first_of("123456789") == std::string::npos)
+        text.erase(0, 1);
+    return text;
+}
+
 }  // namespace platform

@@ -197,8 +197,10 @@ bool TBitmap::SaveToFile(const std::string& path) const
             out.resize(start + static_cast<std::size_t>(stride), 0);
         }
     }
-    // Put in the place of the old picture only when whole.
-    return ReplaceFileContent(path, out.data(), static_cast<std::int64_t>(out.size()));
+    // Put in the place of the old picture only when whole; in a folder where no file may be
+    // created, written over the old picture.
+    return ReplaceFileContent(path, out.data(), static_cast<std::int64_t>(out.size()),
+                              TInPlace::WhereFolderRefuses);
 }
 
 bool TBitmap::LoadFromFile(const std::string& path)

@@ -58,8 +58,9 @@ public:
     //! Becomes a copy of the source's size, format, pixels and palette; nullptr empties it.
     void Assign(const TBitmap* source);
 
-    //! Writes a BMP file (24 bits per pixel, 32 for pf32bit); false when the bitmap is
-    //! empty or the file cannot be written.
+    //! Writes a BMP file (24 bits per pixel, 32 for pf32bit) by ReplaceFileContent, in place
+    //! where the folder takes no new file (TInPlace::WhereFolderRefuses); false when the
+    //! bitmap is empty or the file cannot be written.
     bool SaveToFile(const std::string& path) const;
     //! Reads a BMP file (pf32bit for a 32-bit file, pf24bit for every other depth); false,
     //! and the bitmap unchanged, when the path names no regular file (a FIFO is never

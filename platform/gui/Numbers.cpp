@@ -14,6 +14,8 @@
 #include <clocale>
 #include <cstdint>
 
+#include "platform/core/Text.h"
+
 namespace platform {
 
 namespace {
@@ -187,14 +189,6 @@ std::string WithSeparator(std::string s)
 {
     if (const auto dot = s.find('.'); dot != std::string::npos)
         s[dot] = DecimalSeparator();
-    return s;
-}
-
-// A text whose digits are all zero loses its minus sign.
-std::string WithoutNegativeZero(std::string s)
-{
-    if (!s.empty() && s[0] == '-' && s.find_first_of("123456789") == std::string::npos)
-        s.erase(0, 1);
     return s;
 }
 

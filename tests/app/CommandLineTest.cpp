@@ -9,7 +9,9 @@
 #include <QLocalSocket>
 #include <QProcess>
 #include <QTest>
+#include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <future>
 #include <string>
@@ -18,6 +20,7 @@
 #include "app/AppFixture.h"
 #include "app/OpenRequest.h"
 #include "data/ObjectFile.h"
+#include "support/DialogEntries.h"
 #include "support/TestSupport.h"
 
 using appfixture::MainWindowTest;
@@ -175,11 +178,12 @@ TEST_F(MainWindowTest, ANamedFileThatCannotBeOpenedGivesTheMessagesOfFileOpen)
         std::vector<std::uint8_t> bytes;
         int filterIndex;  // the open dialog's entry that opens it the same way
     };
+    const int all = AllSupportedFilesIndex(), spm = testsupport::OpenEntryFor(".spm");
     const Case cases[] = {
-        {"missing.spm", false, {}, 4},     {"empty.spm", true, {}, 4},
-        {"two.spm", true, {2, 0, 0, 0}, 4}, {"missing.afm", false, {}, 4},
-        {"short.afm", true, {1, 2, 3}, 4}, {"broken.bmp", true, {1, 2}, 4},
-        {"notes.txt", true, {2, 0, 0, 0}, 1}, {"missing", false, {}, 1},
+        {"missing.spm", false, {}, all},     {"empty.spm", true, {}, all},
+        {"two.spm", true, {2, 0, 0, 0}, all}, {"missing.afm", false, {}, all},
+        {"short.afm", true, {1, 2, 3}, all}, {"broken.bmp", true, {1, 2}, all},
+        {"notes.txt", true, {2, 0, 0, 0}, spm}, {"missing", false, {}, spm},
     };
     const std::string good = WriteScan(dir, "good.spm", 1);
     for (const Case& c : cases) {
@@ -197,6 +201,75 @@ TEST_F(MainWindowTest, ANamedFileThatCannotBeOpenedGivesTheMessagesOfFileOpen)
         ASSERT_TRUE(WaitFor([&] { return main->cbObjectFile->count() == count + 1; })) << c.name;
         EXPECT_EQ(messages.Texts(), expected) << c.name;
         EXPECT_EQ(main->CurrentFile->Path, good) << c.name;
+    }
+}
+
+// Where more than one named file of a request is missing or cannot be read, they are told
+// of in one box of each kind once the others have opened, in their order: the SPM kind
+// test's text with the first ten names and how many more (a kind with one file gets that
+// test's box itself). A single such file shows what File > Open shows (the test above).
+TEST_F(MainWindowTest, FilesOfARequestThatCannotBeOpenedAreToldOfInOneBox)
+{
+    const std::string good = WriteScan(dir, "good.spm", 1);
+    const std::string other = WriteScan(dir, "other.spm", 0);
+    const auto missing = [&](int count) {
+        std::vector<std::string> names;
+        const char* extensions[] = {".spm", ".afm", ".bmp", ""};
+        for (int i = 0; i < count; ++i)
+            names.push_back(dir.File(("gone" + std::to_string(i) + extensions[i % 4]).c_str()));
+        return names;
+    };
+    // A box's text: the text, then the first ten names and how many more.
+    const auto listed = [](const char* text, const std::vector<std::string>& names) {
+        std::string box = std::string(text) + ':';
+        for (std::size_t i = 0; i < std::min<std::size_t>(names.size(), 10); ++i)
+            box += '\n' + names[i];
+        return names.size() > 10 ? box + "\nand " + std::to_string(names.size() - 10) + " more" : box;
+    };
+    std::vector<std::string> fifos;
+    for (const char* name : {"pipe1.spm", "pipe2.afm"}) {
+        fifos.push_back(dir.File(name));
+        ASSERT_EQ(::mkfifo(fifos.back().c_str(), 0600), 0);
+    }
+    const std::vector<std::string> thousand = missing(1000), eleven = missing(11), ten = missing(10);
+    // `names` with the two scans that open: good.spm put in at `at`, other.spm at the end.
+    const auto around = [&](std::vector<std::string> names, std::size_t at) {
+        names.insert(names.begin() + std::ptrdiff_t(at), good);
+        names.push_back(other);
+        return names;
+    };
+    struct Box {
+        std::string text, caption;
+    };
+    const Box notFound{"File not found", "Error load file"};
+    const struct {
+        std::vector<std::string> names;
+        std::vector<Box> boxes;
+    } cases[] = {
+        {around(thousand, 500), {{listed("File not found", thousand), "Error load file"}}},
+        {around({thousand[0], thousand[1]}, 0), {{listed("File not found", {thousand[0], thousand[1]}), "Error load file"}}},
+        {around(eleven, 0), {{listed("File not found", eleven), "Error load file"}}},
+        {around(ten, 10), {{listed("File not found", ten), "Error load file"}}},
+        {around({fifos[0], thousand[2], fifos[1]}, 1), {notFound, {listed("Error read file", fifos), "Error"}}},
+    };
+    for (std::size_t c = 0; c < std::size(cases); ++c) {
+        messages.Clear();
+        const int count = main->cbObjectFile->count();
+        EXPECT_TRUE(HandOverFromThread(RequestSocket(), cases[c].names, 10000)) << c;
+        ASSERT_TRUE(WaitFor([&] { return messages.Count() >= cases[c].boxes.size(); })) << c;
+        QApplication::processEvents();
+        const std::vector<platform::RecordedMessage> shown = messages.Recorded();
+        ASSERT_EQ(shown.size(), cases[c].boxes.size()) << c;
+        for (std::size_t b = 0; b < shown.size(); ++b) {
+            EXPECT_EQ(shown[b].Text, cases[c].boxes[b].text) << c;
+            EXPECT_EQ(shown[b].Caption, cases[c].boxes[b].caption) << c;
+            EXPECT_EQ(shown[b].Icon, platform::MessageIcon::Error) << c;
+        }
+        // The files that could be opened did, in their order.
+        const std::vector<std::string> opened = Items(main->cbObjectFile);
+        EXPECT_EQ(std::vector<std::string>(opened.begin() + count, opened.end()),
+                  (std::vector<std::string>{"good.spm", "other.spm"}))
+            << c;
     }
 }
 

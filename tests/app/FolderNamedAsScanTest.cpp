@@ -9,6 +9,7 @@
 
 #include "app/LinkData.h"
 #include "app/PlugInFixture.h"
+#include "support/DialogEntries.h"
 
 namespace {
 
@@ -33,11 +34,12 @@ TEST_F(FolderNamedAsScan, IsNotFoundOnTheSpmRoadsAndAnOpenErrorOnTheMssRoad)
         int filter;
         std::vector<std::string> texts;
     };
+    const int all = AllSupportedFilesIndex();
     const Case cases[] = {
-        {"folder.spm", 1, {"File not found"}},
-        {"folder.spm", 4, {"File not found"}},
-        {"folder.afm", 2, {"Error open file", "ошибка открытия файла"}},
-        {"folder.afm", 4, {"Error open file", "ошибка открытия файла"}},
+        {"folder.spm", testsupport::OpenEntryFor(".spm"), {"File not found"}},
+        {"folder.spm", all, {"File not found"}},
+        {"folder.afm", testsupport::OpenEntryFor(".afm"), {"Error open file", "ошибка открытия файла"}},
+        {"folder.afm", all, {"Error open file", "ошибка открытия файла"}},
     };
     for (const Case& c : cases) {
         messages.Clear();
@@ -61,8 +63,8 @@ TEST_F(FolderNamedAsScan, IsNotFoundByThePlugInsOpenFileAndTheLinkDialog)
     EXPECT_EQ(messages.Texts(), (std::vector<std::string>{"File not found", "File not found"}));
 
     messages.Clear();
-    dialogs.Choose(dir.File("folder.spm"), 1);
-    dialogs.Choose(dir.File("folder.afm"), 2);
+    dialogs.Choose(dir.File("folder.spm"), testsupport::OpenEntryFor(".spm"));
+    dialogs.Choose(dir.File("folder.afm"), testsupport::OpenEntryFor(".afm"));
     modals.Then([](QDialog& d) {
         auto& form = dynamic_cast<TLinkDataForm&>(d);
         const std::size_t links = form.LinkList.size();

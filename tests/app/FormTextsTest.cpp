@@ -21,6 +21,7 @@
 #include "app/SelectMatrix.h"
 #include "app/SelectMode.h"
 #include "support/ApplicationFont.h"
+#include "support/DialogEntries.h"
 #include "support/TextFit.h"
 #include "tools/Arithmetics.h"
 #include "tools/CalibrateLengthForm.h"
@@ -87,7 +88,8 @@ protected:
     TObjectSPM* OpenScan()
     {
         const auto ramp = [](int r, int c) { return r * 40 + c * 3; };
-        dialogs.Choose(toolsfixture::WriteScan(dir.File("scan.spm"), 16, 12, {{0, ramp}, {2, ramp}}), 1);
+        dialogs.Choose(toolsfixture::WriteScan(dir.File("scan.spm"), 16, 12, {{0, ramp}, {2, ramp}}),
+                       testsupport::OpenEntryFor(".spm"));
         main->OpenClick();
         return main->CurrentStep();
     }

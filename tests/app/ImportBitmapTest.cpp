@@ -17,6 +17,7 @@
 #include "platform/gui/Colors.h"
 #include "platform/gui/ScreenFit.h"
 #include "support/BmpFiles.h"
+#include "support/DialogEntries.h"
 
 using appfixture::MainWindowTest;
 using platform::FloatToStr;
@@ -82,7 +83,7 @@ TEST(ImportBitmap, TheSurfaceIsMeasuredBetweenTheCornerPixels)
     EXPECT_EQ(ch.Header.ZScale, 0.5f);
     EXPECT_EQ(whole->Header.Width, 99);
     EXPECT_EQ(whole->ChannelList.at(0).Name, "Topography");
-    EXPECT_EQ(whole->ChannelList.at(0).Locate.FormatIndex, 3);
+    EXPECT_EQ(whole->ChannelList.at(0).Locate.FormatIndex, ImportedBitmapFormat);
     EXPECT_EQ(ch.SourceFile, "/x/a.bmp");
     EXPECT_EQ(Values(ch)[99 * 2 + 5], 7);  // red of pixel (5, 2)
     EXPECT_TRUE(ch.HasPalette);
@@ -195,7 +196,7 @@ TEST_F(MainWindowTest, ASelectionDraggedPastTheEdgeImportsUpToTheEdge)
 {
     auto picture = Picture(100, 80);
     ASSERT_TRUE(picture->SaveToFile(dir.File("a.bmp")));
-    dialogs.Choose(dir.File("a.bmp"), 3);
+    dialogs.Choose(dir.File("a.bmp"), testsupport::OpenEntryFor(".bmp"));
     WhenTheDialogRuns([](TFImpBMP& d) {
         d.ZtImageBitmapMouseDown(0, 90, 70);
         d.ZtImageBitmapMouseMove(300, 250);
@@ -216,7 +217,7 @@ TEST_F(MainWindowTest, ImportsABitmapAsANewFile)
 {
     auto picture = Picture(100, 80);
     ASSERT_TRUE(picture->SaveToFile(dir.File("a.bmp")));
-    dialogs.Choose(dir.File("a.bmp"), 3);
+    dialogs.Choose(dir.File("a.bmp"), testsupport::OpenEntryFor(".bmp"));
     WhenTheDialogRuns([](TFImpBMP& d) { d.BBImport->click(); });
     main->OpenClick();
     ASSERT_NE(main->CurrentFile, nullptr);
@@ -238,11 +239,11 @@ TEST_F(MainWindowTest, ACancelledOrFailedImportAddsNothing)
     auto picture = Picture(20, 20);
     ASSERT_TRUE(picture->SaveToFile(dir.File("b.bmp")));
     testsupport::WriteBytes(dir.File("bad.bmp"), {'B', 'M', 1, 2, 3});
-    dialogs.Choose(dir.File("b.bmp"), 3);
+    dialogs.Choose(dir.File("b.bmp"), testsupport::OpenEntryFor(".bmp"));
     WhenTheDialogRuns([](TFImpBMP& d) { d.BBCancel->click(); });
     main->OpenClick();
     EXPECT_EQ(main->cbObjectFile->count(), 0);
-    dialogs.Choose(dir.File("b.bmp"), 3);
+    dialogs.Choose(dir.File("b.bmp"), testsupport::OpenEntryFor(".bmp"));
     WhenTheDialogRuns([](TFImpBMP& d) {
         d.ZtImageBitmapMouseDown(0, 3, 3);
         d.ZtImageBitmapMouseMove(3, 9);  // a selection of no width
@@ -252,7 +253,7 @@ TEST_F(MainWindowTest, ACancelledOrFailedImportAddsNothing)
     EXPECT_EQ(main->cbObjectFile->count(), 0);
     ASSERT_EQ(messages.Count(), 1u);
     messages.Clear();
-    dialogs.Choose(dir.File("bad.bmp"), 4);
+    dialogs.Choose(dir.File("bad.bmp"), AllSupportedFilesIndex());
     main->OpenClick();
     EXPECT_EQ(messages.Texts(), std::vector<std::string>{"Error!"});
     EXPECT_EQ(main->cbObjectFile->count(), 0);
@@ -265,7 +266,7 @@ TEST_F(MainWindowTest, TheDialogOfAHugeDeclaredBitmapOpensInsideTheScreen)
     const bmpfiles::Spec huge{.Width = 3000, .Height = 2500, .Bits = 8, .Compression = 1,
                               .Palette = {0xFF0000}, .Pixels = {0, 1}, .ColoursUsed = 1};
     testsupport::WriteBytes(dir.File("huge.bmp"), bmpfiles::Build(huge));
-    dialogs.Choose(dir.File("huge.bmp"), 3);
+    dialogs.Choose(dir.File("huge.bmp"), testsupport::OpenEntryFor(".bmp"));
     QRect area, frame, import, cancel;
     int scrollX = 0, scrollY = 0;
     WhenTheDialogRuns([&](TFImpBMP& d) {

@@ -30,6 +30,7 @@
 #include "platform/gui/Bitmap.h"
 #include "platform/gui/ModalDialogs.h"
 #include "platform/gui/QtServices.h"
+#include "support/DialogEntries.h"
 #include "tools/Arithmetics.h"
 #include "tools/CalibrateLengthForm.h"
 #include "tools/Flat.h"
@@ -74,7 +75,8 @@ protected:
     void OpenViews(int count)
     {
         for (int i = 0; i < count; ++i) {
-            dialogs.Choose(WriteScan(dir, (std::to_string(i) + ".spm").c_str(), 1), 1);
+            dialogs.Choose(WriteScan(dir, (std::to_string(i) + ".spm").c_str(), 1),
+                           testsupport::OpenEntryFor(".spm"));
             main->OpenClick();
         }
         main->activateWindow();
@@ -292,7 +294,7 @@ TEST_F(KeyboardTest, AfterADialogThatMadeAStepItsViewIsInFrontWithTheKeyboard)
          view},
         {"importing a bitmap",
          [this] {
-             dialogs.Choose(dir.File("c.bmp"), 3);
+             dialogs.Choose(dir.File("c.bmp"), testsupport::OpenEntryFor(".bmp"));
              WhenRuns<TFImpBMP>([](TFImpBMP& d) {
                  QTest::mousePress(d.ZtImageBitmap, Qt::LeftButton, {}, {2, 2});
                  QTest::mouseMove(d.ZtImageBitmap, {30, 20});
@@ -305,7 +307,7 @@ TEST_F(KeyboardTest, AfterADialogThatMadeAStepItsViewIsInFrontWithTheKeyboard)
          view},
         {"linking data as a scan opens",
          [this, third] {
-             dialogs.Choose(third, 1);
+             dialogs.Choose(third, testsupport::OpenEntryFor(".spm"));
              WhenRuns<TLinkDataForm>(
                  [](TLinkDataForm& d) { QTest::mouseClick(d.btOK, Qt::LeftButton); });
              main->OpenClick();

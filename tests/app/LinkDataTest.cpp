@@ -12,6 +12,7 @@
 #include "app/SelectMode.h"
 #include "data/DataFixtures.h"
 #include "data/ObjectFile.h"
+#include "support/DialogEntries.h"
 
 using appfixture::MainWindowTest;
 
@@ -80,7 +81,7 @@ protected:
     //! Opens a scan of 8 × 6 with channels 0 and 2 (values from 0); its step.
     TObjectSPM* Open()
     {
-        dialogs.Choose(WriteSet(dir, "scan.spm", 1, 8, 6, {0, 2}, 0), 1);
+        dialogs.Choose(WriteSet(dir, "scan.spm", 1, 8, 6, {0, 2}, 0), testsupport::OpenEntryFor(".spm"));
         main->OpenClick();
         return main->CurrentStep();
     }
@@ -104,7 +105,7 @@ TEST_F(LinkDataTest, RunsAfterALoadWhereDroppingAChannelKeepsItOut)
     EXPECT_FALSE(step->ViewSettings.PhaseAvailable);
     EXPECT_EQ(main->PopupMenu2DBtn->actions().size(), 1);
     // Cancel after a load keeps everything the load brought.
-    dialogs.Choose(dir.File("scan.spm"), 1);
+    dialogs.Choose(dir.File("scan.spm"), testsupport::OpenEntryFor(".spm"));
     main->OpenClick();
     EXPECT_TRUE(main->CurrentStep()->SurfaceData->Present.Contains(2));
 }
@@ -144,8 +145,8 @@ TEST_F(LinkDataTest, LinksChannelsOfAnotherSpm1FileAndAnMssFile)
     TObjectSPM* step = Open();
     const std::string more = WriteSet(dir, "more.spm", 1, 8, 6, {0, 1, 20}, 100);
     WriteMss(dir, "a.afm", 8, 6);
-    dialogs.Choose(more, 1);
-    dialogs.Choose(dir.File("a.afm"), 4);
+    dialogs.Choose(more, testsupport::OpenEntryFor(".spm"));
+    dialogs.Choose(dir.File("a.afm"), AllSupportedFilesIndex());
     modals.Then([](QDialog& d) {
         TLinkDataForm& form = Form(d);
         form.btLoad->click();  // more.spm: the choice below
@@ -189,7 +190,7 @@ TEST_F(LinkDataTest, RelinkingReplacesOnOkKeepsOnCancelAndAsksFirst)
     TObjectSPM* step = Open();
     const std::string spm0 = WriteSet(dir, "phase0.spm", 0, 8, 6, {2}, 300);
     auto relink = [&](bool ok) {
-        dialogs.Choose(spm0, 4);
+        dialogs.Choose(spm0, AllSupportedFilesIndex());
         messages.Answer(platform::MessageResult::No);
         messages.Answer(platform::MessageResult::Yes);
         modals.Then([ok](QDialog& d) {
@@ -223,8 +224,8 @@ TEST_F(LinkDataTest, AFailedRelinkLeavesTheStepAsItWas)
     TObjectSPM* step = Open();
     const std::string spm0 = WriteSet(dir, "phase0.spm", 0, 8, 6, {2}, 300);
     WriteSet(dir, "tip.spm", 0, 3, 3, {20}, 7);
-    dialogs.Choose(spm0, 1);
-    dialogs.Choose(dir.File("tip.spm"), 1);
+    dialogs.Choose(spm0, testsupport::OpenEntryFor(".spm"));
+    dialogs.Choose(dir.File("tip.spm"), testsupport::OpenEntryFor(".spm"));
     modals.Then([&](QDialog& d) {
         Form(d).btLoad->click();  // the phase, relinked
         Form(d).btLoad->click();  // a new tip, checked below
@@ -254,10 +255,10 @@ TEST_F(LinkDataTest, AFileOfAnotherSizeOffersOnlyUserChannels)
     WriteSet(dir, "small0.spm", 0, 3, 2, {0}, 40);
     WriteSet(dir, "small1.spm", 1, 3, 2, {0, 2}, 40);
     WriteSet(dir, "user1.spm", 1, 3, 2, {0, 21}, 60);
-    dialogs.Choose(dir.File("small0.spm"), 1);
-    dialogs.Choose(dir.File("small0.spm"), 1);
-    dialogs.Choose(dir.File("small1.spm"), 1);
-    dialogs.Choose(dir.File("user1.spm"), 1);
+    dialogs.Choose(dir.File("small0.spm"), testsupport::OpenEntryFor(".spm"));
+    dialogs.Choose(dir.File("small0.spm"), testsupport::OpenEntryFor(".spm"));
+    dialogs.Choose(dir.File("small1.spm"), testsupport::OpenEntryFor(".spm"));
+    dialogs.Choose(dir.File("user1.spm"), testsupport::OpenEntryFor(".spm"));
     modals.Then([](QDialog& d) {
         Form(d).btLoad->click();  // nothing selected: nothing linked
         EXPECT_EQ(Form(d).LinkList.size(), 2u);
@@ -303,10 +304,10 @@ TEST_F(LinkDataTest, AddLinkRefusesWhatItCannotLink)
     Open();
     testsupport::WriteBytes(dir.File("bad.spm"), {9, 0, 0, 0});
     testsupport::WriteBytes(dir.File("short.spm"), {0});
-    dialogs.Choose(dir.File("gone.spm"), 1);
-    dialogs.Choose(dir.File("bad.spm"), 1);
-    dialogs.Choose(dir.File("short.spm"), 4);
-    dialogs.Choose(dir.File("scan.spm"), 3);  // a bitmap entry links nothing
+    dialogs.Choose(dir.File("gone.spm"), testsupport::OpenEntryFor(".spm"));
+    dialogs.Choose(dir.File("bad.spm"), testsupport::OpenEntryFor(".spm"));
+    dialogs.Choose(dir.File("short.spm"), AllSupportedFilesIndex());
+    dialogs.Choose(dir.File("scan.spm"), testsupport::OpenEntryFor(".bmp"));  // a bitmap entry links nothing
     dialogs.Cancel();
     modals.Then([](QDialog& d) {
         for (int i = 0; i < 5; ++i)

@@ -6,7 +6,9 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QToolBar>
 #include <QToolButton>
+#include <algorithm>
 #include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -19,6 +21,7 @@
 #include "platform/core/Files.h"
 #include "platform/gui/Bitmap.h"
 #include "platform/gui/QtServices.h"
+#include "support/DialogEntries.h"
 #include "support/TestSupport.h"
 
 using appfixture::MainWindowTest;
@@ -55,9 +58,9 @@ TEST_F(MainWindowTest, StartsWithItsCaptionFiltersAndNoDocument)
     EXPECT_TRUE(DocumentCommandsDisabled(*main));
     EXPECT_FALSE(main->PlugInsMenu->menuAction()->isVisible());
     EXPECT_EQ(main->CurrentFile, nullptr);
-    EXPECT_EQ(platform::SplitFilter(main->OpenDialog.Filter).size(), 4u);
-    EXPECT_EQ(main->OpenDialog.FilterIndex, 4);
-    EXPECT_EQ(FileFormatCount, 3);
+    EXPECT_EQ(main->OpenDialog.Filter, DialogFilter(TFileDialog::Open));
+    EXPECT_EQ(main->OpenDialog.FilterIndex, AllSupportedFilesIndex());
+    EXPECT_EQ(FileFormatCount, FirstPlugInFormat);  // the built-in formats alone
     EXPECT_EQ(main->Open->shortcut(), QKeySequence("Ctrl+O"));
     EXPECT_EQ(main->ADataLink->shortcut(), QKeySequence("F12"));
     EXPECT_EQ(main->findChild<QAction*>("FlatteningParaboloidItem")->text(), "Paraboloi&d");
@@ -68,7 +71,7 @@ TEST_F(MainWindowTest, StartsWithItsCaptionFiltersAndNoDocument)
 }
 
 // Every tool button shows a picture of its own from the program's resources, with its text
-// as the tool tip.
+// as the tool tip; the list below holds every button of the tool bar.
 TEST_F(MainWindowTest, ToolButtonsShowTheirOwnPicturesWithTheirTextsAsTips)
 {
     const struct {
@@ -86,6 +89,13 @@ TEST_F(MainWindowTest, ToolButtonsShowTheirOwnPicturesWithTheirTextsAsTips)
         {main->SetupSurfaceBtn, "View layout"},
         {main->RectBtn, "Cut surface"},
     };
+    for (const QToolButton* button : main->ToolBarFile->findChildren<QToolButton*>()) {
+        if (!button->objectName().startsWith("qt_")) {  // the bar's own extension button
+            EXPECT_TRUE(std::any_of(std::begin(buttons), std::end(buttons),
+                                    [&](const auto& b) { return b.Button == button; }))
+                << button->objectName().toStdString() << " is missing from the list";
+        }
+    }
     std::vector<QImage> pictures;
     for (const auto& b : buttons) {
         EXPECT_EQ(b.Button->toolTip().toStdString(), b.Tip);
@@ -106,7 +116,7 @@ TEST_F(MainWindowTest, ToolButtonsShowTheirOwnPicturesWithTheirTextsAsTips)
 TEST_F(MainWindowTest, OpensAnSpm1FileAndSavesItStepAsSpm1AndSpm0)
 {
     const std::string path = WriteScan(dir, "scan.spm", 1, "the note");
-    dialogs.Choose(path, 1);
+    dialogs.Choose(path, testsupport::OpenEntryFor(".spm"));
     main->OpenClick();
     ASSERT_NE(main->CurrentFile, nullptr);
     EXPECT_TRUE(messages.Texts().empty());
@@ -121,18 +131,18 @@ TEST_F(MainWindowTest, OpensAnSpm1FileAndSavesItStepAsSpm1AndSpm0)
     EXPECT_EQ(step->SurfaceData->LockCount, 1);
     EXPECT_FALSE(step->SurfaceData->SwappedOut);
 
-    // Save as SPM1 (entry 2) and as SPM0 (entry 1, the channel of no view: channel 0).
-    dialogs.Choose(dir.File("out1"), 2);
+    // Save as SPM1 and as SPM0 (the channel of no view: channel 0).
+    const std::string saveFilter = DialogFilter(TFileDialog::Save);
+    dialogs.Choose(dir.File("out1"), testsupport::FilterEntryNamed(saveFilter, "SPM file 2001 (*.spm)"));
     main->SaveClick();
-    dialogs.Choose(dir.File("out0.bmp"), 1);
+    dialogs.Choose(dir.File("out0.bmp"), testsupport::FilterEntryNamed(saveFilter, "SPM file (*.spm)"));
     main->SaveClick();
     const auto requests = dialogs.Requests();
     ASSERT_EQ(requests.size(), 3u);
     EXPECT_EQ(requests[1].Title, "Сохранить как...");
     // The active child is a 2-D view: its picture is offered too.
-    EXPECT_EQ(requests[1].Filter,
-              "SPM file (*.spm)|*.spm|SPM file 2001 (*.spm)|*.spm|Bitmap file (*.bmp)|*.bmp");
-    EXPECT_EQ(requests[1].FilterIndex, 3);
+    EXPECT_EQ(requests[1].Filter, saveFilter + "|Bitmap file (*.bmp)|*.bmp");
+    EXPECT_EQ(requests[1].FilterIndex, testsupport::SavePictureEntry());
     EXPECT_EQ(requests[1].FileName, "scan.bmp"); // the bitmap entry's extension
     EXPECT_TRUE(requests[1].OverwritePrompt);
 
@@ -143,7 +153,7 @@ TEST_F(MainWindowTest, OpensAnSpm1FileAndSavesItStepAsSpm1AndSpm0)
     ASSERT_EQ(SaveWithFormat(FileFormats[0].get(), dir.File("ref0.spm"), step->SurfaceData.get(), &zero), fmtOk);
     step->SurfaceData->Release();
     EXPECT_EQ(testsupport::ReadBytes(dir.File("out1.spm")), testsupport::ReadBytes(dir.File("ref1.spm")));
-    // The first entry writes SPM0 whatever the typed extension says.
+    // The SPM entry writes SPM0 whatever the typed extension says.
     EXPECT_EQ(testsupport::ReadBytes(dir.File("out0.bmp")), testsupport::ReadBytes(dir.File("ref0.spm")));
     EXPECT_TRUE(messages.Texts().empty());
 }
@@ -156,7 +166,7 @@ TEST_F(MainWindowTest, AcceptingSavesDefaultsNeverWritesAPictureOrAReportIntoThe
 {
     const std::string path = WriteScan(dir, "scan.spm", 1);
     const auto scan = testsupport::ReadBytes(path);
-    dialogs.Choose(path, 1);
+    dialogs.Choose(path, testsupport::OpenEntryFor(".spm"));
     main->OpenClick();
     ASSERT_TRUE(main->CurrentStep());
     QApplication::setActiveWindow(main.get());
@@ -177,15 +187,20 @@ TEST_F(MainWindowTest, AcceptingSavesDefaultsNeverWritesAPictureOrAReportIntoThe
 
     const auto requests = dialogs.Requests();
     ASSERT_EQ(requests.size(), 5u);
-    const std::vector<std::pair<std::string, int>> offered{
-        {"scan.bmp", 3}, {"scan.txt", 4}, {"scan.txt", 3}, {"scan.spm", 3}};
+    // The last Save, with no window's entry, keeps the index of the one before, past its entries.
+    const std::vector<std::pair<std::string, int>> offered{{"scan.bmp", testsupport::SavePictureEntry()},
+                                                           {"scan.txt", testsupport::SaveReportEntry(true)},
+                                                           {"scan.txt", testsupport::SaveReportEntry(false)},
+                                                           {"scan.spm", testsupport::SaveReportEntry(false)}};
     for (std::size_t i = 0; i < offered.size(); ++i) {
         EXPECT_EQ(requests[i + 1].FileName, offered[i].first) << i;
         EXPECT_EQ(requests[i + 1].FilterIndex, offered[i].second) << i;
     }
     // The dialog adds each entry's own extension to a name typed without one.
-    EXPECT_EQ(requests[2].FilterExtensions,
-              (std::vector<std::string>{".spm", ".spm", ".bmp", ".txt"}));
+    std::vector<std::string> extensions;
+    DialogFilter(TFileDialog::Save, &extensions);
+    extensions.insert(extensions.end(), {".bmp", ".txt"});
+    EXPECT_EQ(requests[2].FilterExtensions, extensions);
 
     EXPECT_EQ(testsupport::ReadBytes(path), scan);
     platform::TBitmap picture;
@@ -208,9 +223,9 @@ TEST_F(MainWindowTest, OpensMssAndSpm0FilesByTheirExtensionUnderAllSupportedFile
     testsupport::WriteBytes(dir.File("a.afm"), mss);
     const std::string spm0 = WriteScan(dir, "SCAN.SPM", 0);
     testsupport::WriteBytes(dir.File("scan.txt"), {0, 0});
-    dialogs.Choose(dir.File("a.afm"), 4);
-    dialogs.Choose(spm0, 4);
-    dialogs.Choose(dir.File("scan.txt"), 4);
+    dialogs.Choose(dir.File("a.afm"), AllSupportedFilesIndex());
+    dialogs.Choose(spm0, AllSupportedFilesIndex());
+    dialogs.Choose(dir.File("scan.txt"), AllSupportedFilesIndex());
     main->OpenClick();
     main->OpenClick();
     main->OpenClick();  // an unknown extension does nothing
@@ -247,8 +262,8 @@ TEST_F(MainWindowTest, RefusesSpmFilesThatCannotBeOpened)
 
 TEST_F(MainWindowTest, ClosingTheOnlyStepClosesTheFileAndTheOtherFileBecomesCurrent)
 {
-    dialogs.Choose(WriteScan(dir, "a.spm", 1), 1);
-    dialogs.Choose(WriteScan(dir, "b.spm", 1), 1);
+    dialogs.Choose(WriteScan(dir, "a.spm", 1), testsupport::OpenEntryFor(".spm"));
+    dialogs.Choose(WriteScan(dir, "b.spm", 1), testsupport::OpenEntryFor(".spm"));
     main->OpenClick();
     main->OpenClick();
     ASSERT_EQ(main->cbObjectFile->count(), 2);
@@ -268,7 +283,7 @@ TEST_F(MainWindowTest, ClosingTheOnlyStepClosesTheFileAndTheOtherFileBecomesCurr
 
 TEST_F(MainWindowTest, ClosingAStepOfSeveralKeepsTheFile)
 {
-    dialogs.Choose(WriteScan(dir, "a.spm", 1), 1);
+    dialogs.Choose(WriteScan(dir, "a.spm", 1), testsupport::OpenEntryFor(".spm"));
     main->OpenClick();
     main->CurrentFile->CurrentStep->SurfaceData->Acquire();
     TObjectSPM* copy = main->CurrentFile->AddStep("Copy");
@@ -311,7 +326,7 @@ TEST_F(MainWindowTest, FifosNamedAsScansOrSettingsAreRefusedWithoutWaiting)
         main->SendWindowMessage(FileOpenRequestMessage);
         EXPECT_EQ(messages.Texts(), std::vector<std::string>{"Error read file"});
         messages.Clear();
-        dialogs.Choose(afm, 4);
+        dialogs.Choose(afm, AllSupportedFilesIndex());
         main->OpenClick();
         EXPECT_EQ(messages.Texts(), (std::vector<std::string>{"Error read file", "ошибка чтения"}));
         messages.Clear();

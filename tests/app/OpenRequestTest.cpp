@@ -6,14 +6,18 @@
 #include <QTest>
 #include <fcntl.h>
 #include <pwd.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <future>
 #include <string>
 #include <vector>
 
@@ -81,6 +85,39 @@ mode_t Mode(const std::string& path)
 {
     struct stat st {};
     return ::lstat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
+ino_t Inode(const std::string& path)
+{
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0 ? st.st_ino : 0;
+}
+
+// Seconds of processor time that this thread has spent so far.
+double ThreadCpuSeconds()
+{
+    rusage usage{};
+    ::getrusage(RUSAGE_THREAD, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
+}
+
+// Idle clients of this user that fill the queue of the server on `path`: it takes those it
+// serves and lets wait, the system's queue holds the rest, and the next connection finds
+// no room (EAGAIN).
+std::vector<int> FillQueue(const std::string& path)
+{
+    std::vector<int> clients;
+    for (int i = 0; i < 100000; ++i) {
+        QCoreApplication::processEvents();  // the server takes its share
+        const int fd = testsupport::ConnectUnix(path, SOCK_NONBLOCK);
+        if (fd < 0) {
+            EXPECT_EQ(errno, EAGAIN) << std::strerror(errno);
+            break;
+        }
+        clients.push_back(fd);
+    }
+    return clients;
 }
 
 // The user "nobody", whom a test run as root lends to the helper program.
@@ -302,6 +339,44 @@ TEST(OpenRequest, IdleClientsAreCutOffAndServedAFewAtATime)
     EXPECT_TRUE(WaitFor([&] { return server.Connections() == 0; }));
     SendInPieces(QString::fromStdString(path), {"0x83F0"});
     EXPECT_EQ(requests, 1);
+}
+
+// A program whose queue is full of this user's idle connections is alive: a start neither
+// takes its socket nor gives it up at once, and waits for room without trying again and
+// again. Once the program has served those clients it takes a start's files.
+TEST(OpenRequest, AProgramWhoseQueueIsFullKeepsItsSocket)
+{
+    testsupport::ScratchDir dir;
+    const std::string path = dir.File("requests");
+    const QString name = QString::fromStdString(path);
+    std::vector<std::vector<std::string>> received;
+    TOpenRequestServer running(nullptr, [] {}, [&](const std::vector<std::string>& names) { received.push_back(names); });
+    running.SetLimits({60000, 2, 1});
+    ASSERT_TRUE(running.Listen(name));
+    const ino_t socketFile = Inode(path);
+    std::vector<int> idle = FillQueue(path);
+    ASSERT_FALSE(idle.empty());
+
+    // A plain start and a start with files, while the program's loop does not run: the queue
+    // stays full for the whole of their waits.
+    const double cpuBefore = ThreadCpuSeconds();
+    TOpenRequestServer plainStart(nullptr, [] {});
+    EXPECT_FALSE(plainStart.Listen(name));
+    EXPECT_FALSE(plainStart.IsListening());
+    EXPECT_FALSE(HandOverFiles(name, {"/early.spm"}, 300));
+    EXPECT_LT(ThreadCpuSeconds() - cpuBefore, 0.2) << "a second and more of waiting spent trying";
+    EXPECT_EQ(Inode(path), socketFile);
+
+    // A start with files whose wait outlasts the full queue hands them over.
+    auto handOver = std::async(std::launch::async, [&] { return HandOverFiles(name, {"/a.spm", "/b.spm"}, 10000); });
+    QTest::qWait(200);
+    EXPECT_EQ(handOver.wait_for(std::chrono::seconds(0)), std::future_status::timeout) << "given up on a live program";
+    for (const int fd : idle)
+        ::close(fd);
+    ASSERT_TRUE(WaitFor([&] { return handOver.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }));
+    EXPECT_TRUE(handOver.get());
+    EXPECT_EQ(received, (std::vector<std::vector<std::string>>{{"/a.spm", "/b.spm"}}));
+    EXPECT_EQ(Inode(path), socketFile);
 }
 
 TEST_F(MainWindowTest, ASecondProgramLeavesTheOpenRequestSocketWorking)

@@ -18,6 +18,7 @@
 #include "app/Pluginmanager.h"
 #include "app/Plugins.h"
 #include "data/ObjectFile.h"
+#include "support/DialogEntries.h"
 
 namespace plugintest {
 
@@ -107,7 +108,7 @@ protected:
     //! Opens an SPM1 scan of 8 × 6 with channels 0 and 2; its step is current.
     TObjectSPM* OpenScan(const char* name = "scan.spm")
     {
-        dialogs.Choose(appfixture::WriteScan(dir, name, 1), 1);
+        dialogs.Choose(appfixture::WriteScan(dir, name, 1), testsupport::OpenEntryFor(".spm"));
         main->OpenClick();
         return main->CurrentStep();
     }

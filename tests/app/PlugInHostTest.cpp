@@ -10,6 +10,7 @@
 
 #include "app/LinkData.h"
 #include "app/PlugInFixture.h"
+#include "support/DialogEntries.h"
 
 using namespace plugintest;
 
@@ -326,9 +327,9 @@ TEST_F(HostTest, OpensFilesAsObjectsOfItsOwn)
     EXPECT_FALSE(host->IsChannelLoaded(2, 0));
     dialogs.Cancel();
     EXPECT_EQ(host->OpenFileDialog(), -1);
-    dialogs.Choose(path, 4);
+    dialogs.Choose(path, AllSupportedFilesIndex());
     EXPECT_EQ(host->OpenFileDialog(), 3);
-    EXPECT_EQ(dialogs.Requests().back().FilterIndex, 1);
+    EXPECT_EQ(dialogs.Requests().back().FilterIndex, testsupport::OpenEntryFor(".spm"));
 }
 
 namespace {

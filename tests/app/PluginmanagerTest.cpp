@@ -9,6 +9,7 @@
 #include "data/Fileformat.h"
 #include "platform/core/IniFile.h"
 #include "platform/core/Modules.h"
+#include "support/DialogEntries.h"
 #include "support/TestSupport.h"
 
 using namespace plugintest;
@@ -79,7 +80,7 @@ TEST_F(PlugInTest, BuildsTheFunctionsMenuFromTheDescriptionFilesInSortedOrder)
         codes.push_back(f->Code);
     EXPECT_EQ(codes, (std::vector<int>{16, 7, 8, 1, 0, 0}));
     EXPECT_TRUE(messages.Texts().empty());
-    EXPECT_EQ(FileFormatCount, 3);
+    EXPECT_EQ(FileFormatCount, FirstPlugInFormat);
 }
 
 TEST_F(PlugInTest, OneUnusableDescriptionFileShowsTheMenuEmpty)
@@ -124,26 +125,32 @@ TEST_F(PlugInTest, TypeZeroFilesAddFormatsToBothDialogsUntilTheTableIsFull)
                 "[PlugIn]\nType=0\nFile=Test.dll\nDescription=Format " + std::to_string(i) +
                     "\nExt=*.f" + std::to_string(i) + "\nSomeMatrix=" + std::to_string(i % 2) + "\n");
     Restart();
+    // The files fill the slots from FirstPlugInFormat on in name order, the last that fits
+    // in the table's last slot.
+    const int first = FirstPlugInFormat, last = MaxFileFormats - 1;
+    const std::pair<std::string, std::string> firstEntry{"Format 0", "*.f0"};
+    const std::pair<std::string, std::string> lastEntry{"Format " + std::to_string(last - first),
+                                                        "*.f" + std::to_string(last - first)};
     ASSERT_EQ(FileFormatCount, MaxFileFormats);
-    EXPECT_EQ(FileFormats[3]->Kind, 1);
-    EXPECT_EQ(FileFormats[3]->LibraryPath, PlugInsDir() + "Test.so");
-    EXPECT_EQ(FileFormats[3]->FilterText, "Format 0");
-    EXPECT_EQ(FileFormats[9]->Extension, "*.f6");
-    EXPECT_EQ(FileFormats[4]->MultiMatrix, 1);
-    EXPECT_FALSE(FileFormats[9]->GetInfoProc);  // no library is loaded for a format
+    EXPECT_EQ(FileFormats[first]->Kind, 1);
+    EXPECT_EQ(FileFormats[first]->LibraryPath, PlugInsDir() + "Test.so");
+    EXPECT_EQ(FileFormats[first]->FilterText, firstEntry.first);
+    EXPECT_EQ(FileFormats[last]->Extension, lastEntry.second);
+    EXPECT_EQ(FileFormats[first + 1]->MultiMatrix, 1);
+    EXPECT_FALSE(FileFormats[last]->GetInfoProc);  // no library is loaded for a format
     const auto filters = platform::SplitFilter(main->OpenDialog.Filter);
-    ASSERT_EQ(filters.size(), 11u);
-    EXPECT_EQ(filters[4], (std::pair<std::string, std::string>{"Format 0", "*.f0"}));
-    EXPECT_EQ(filters[10], (std::pair<std::string, std::string>{"Format 6", "*.f6"}));
+    ASSERT_EQ(filters.size(), std::size_t(testsupport::OpenEntryOfSlot(last)));
+    EXPECT_EQ(filters[std::size_t(testsupport::OpenEntryOfSlot(first) - 1)], firstEntry);
+    EXPECT_EQ(filters.back(), lastEntry);
     EXPECT_TRUE(main->PlugInsMenu->actions().isEmpty());
 
     OpenScan();
     dialogs.Cancel();
     main->SaveClick();
     const auto save = platform::SplitFilter(dialogs.Requests().back().Filter);
-    ASSERT_GE(save.size(), 9u);
-    EXPECT_EQ(save[2], (std::pair<std::string, std::string>{"Format 0", "*.f0"}));
-    EXPECT_EQ(save[8], (std::pair<std::string, std::string>{"Format 6", "*.f6"}));
+    ASSERT_GE(save.size(), std::size_t(testsupport::SaveEntryOfSlot(last)));
+    EXPECT_EQ(save[std::size_t(testsupport::SaveEntryOfSlot(first) - 1)], firstEntry);
+    EXPECT_EQ(save[std::size_t(testsupport::SaveEntryOfSlot(last) - 1)], lastEntry);
 }
 
 TEST_F(PlugInTest, OnlyANameEndingExactlyInDotSoIsStarted)

@@ -1,6 +1,7 @@
 #pragma once
 // A scripted stand-in for the main window and its views, for the step and file tests.
 
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -124,14 +125,8 @@ public:
     TObjectFile* chooserOwner = nullptr;
     std::vector<std::string> chooser;
     int chooserIndex = -1;
-    //! The slots a step keeps, as the main window's kinds name them.
-    std::vector<TStepWindowKind> kinds = {
-        {&TObjectSPM::View3D, "3d", false, TStepWindowUse::Follows},
-        {&TObjectSPM::ActiveProfile, "profile", false, TStepWindowUse::Profiles},
-        {&TObjectSPM::HeightsWindow, "heights", true, TStepWindowUse::ClosesOnChange},
-        {&TObjectSPM::AngleWindow, "angles", true, TStepWindowUse::ClosesOnChange},
-        {&TObjectSPM::InfoWindow, "info", false, TStepWindowUse::ClosesOnChange},
-    };
+    //! The kinds from 1 on: the program's own, unless a test names others.
+    std::vector<TStepWindowKind> kinds{std::begin(StepWindowKinds) + 1, std::end(StepWindowKinds)};
     int linkDialogs = 0;
     int dropChannel = -1;
     std::vector<FakeWindow*> created;

@@ -13,6 +13,7 @@
 #include "data/Spm1format.h"
 #include "platform/core/Messages.h"
 #include "platform/core/Parallel.h"
+#include "support/DialogEntries.h"
 #include "support/TestSupport.h"
 
 using namespace datafixtures;
@@ -55,7 +56,7 @@ protected:
 TEST(FormatTable, PlacesTheBuiltInFormats)
 {
     RegisterBuiltInFormats();
-    ASSERT_EQ(FileFormatCount, 3);
+    ASSERT_EQ(FileFormatCount, FirstPlugInFormat);
     EXPECT_EQ(FileFormats[0]->FilterText, "SPM format (*.spm;*.ppm)|*.spm;*.ppm");
     EXPECT_EQ(FileFormats[1]->FilterText, "SPM format 2001 (*.spm)|*.spm");
     EXPECT_EQ(FileFormats[2]->FilterText, "MSS format (*.afm)|*.afm");
@@ -63,11 +64,11 @@ TEST(FormatTable, PlacesTheBuiltInFormats)
     EXPECT_EQ(FileFormats[2]->Extension, ".afm");
     EXPECT_EQ(FileFormats[0]->MultiMatrix, 0);
     EXPECT_EQ(FileFormats[1]->MultiMatrix, 1);
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < FirstPlugInFormat; ++i) {
         EXPECT_EQ(FileFormats[i]->Kind, 0);
         EXPECT_TRUE(FileFormats[i]->GetInfoProc && FileFormats[i]->LoadProc && FileFormats[i]->SaveProc);
     }
-    EXPECT_FALSE(FileFormats[3]);
+    EXPECT_FALSE(FileFormats[FirstPlugInFormat]);
     ClearFileFormats();
     EXPECT_EQ(FileFormatCount, 0);
     EXPECT_FALSE(FileFormats[0]);
@@ -78,31 +79,35 @@ TEST(FormatTable, PlacesTheBuiltInFormats)
 TEST(FormatTable, DialogFiltersComeFromTheTable)
 {
     RegisterBuiltInFormats();
+    const std::string open = "SPM format (*.spm;*.ppm)|*.spm;*.ppm|MSS format (*.afm)|*.afm|BMP format (*.bmp)|*.bmp|"
+                             "All supported files|*.spm;*.ppm;*.afm;*.bmp";
+    const std::string save = "SPM file (*.spm)|*.spm|SPM file 2001 (*.spm)|*.spm";
+    const std::vector<std::string> saved = {".spm", ".spm"};
     std::vector<std::string> extensions;
-    EXPECT_EQ(DialogFilter(TFileDialog::Open),
-              "SPM format (*.spm;*.ppm)|*.spm;*.ppm|MSS format (*.afm)|*.afm|BMP format (*.bmp)|*.bmp|"
-              "All supported files|*.spm;*.ppm;*.afm;*.bmp");
-    EXPECT_EQ(DialogFilter(TFileDialog::Save, &extensions), "SPM file (*.spm)|*.spm|SPM file 2001 (*.spm)|*.spm");
-    EXPECT_EQ(extensions, (std::vector<std::string>{".spm", ".spm"}));
+    EXPECT_EQ(DialogFilter(TFileDialog::Open), open);
+    EXPECT_EQ(DialogFilter(TFileDialog::Save, &extensions), save);
+    EXPECT_EQ(extensions, saved);
 
-    FileFormats[3] = std::make_unique<TFileFormat>("a.so", "Format \xE0", 0, "*.f\xE0");
-    FileFormats[4] = std::make_unique<TFileFormat>("b.so", "Other", 1, "*.oth");
-    FileFormatCount = 5;
+    const int first = FirstPlugInFormat;
+    FileFormats[first] = std::make_unique<TFileFormat>("a.so", "Format \xE0", 0, "*.f\xE0");
+    FileFormats[first + 1] = std::make_unique<TFileFormat>("b.so", "Other", 1, "*.oth");
+    FileFormatCount = first + 2;
     extensions.clear();
-    EXPECT_EQ(DialogFilter(TFileDialog::Open),
-              "SPM format (*.spm;*.ppm)|*.spm;*.ppm|MSS format (*.afm)|*.afm|BMP format (*.bmp)|*.bmp|"
-              "All supported files|*.spm;*.ppm;*.afm;*.bmp|Format \xD0\xB0|*.f\xD0\xB0|Other|*.oth");
-    EXPECT_EQ(DialogFilter(TFileDialog::Save, &extensions),
-              "SPM file (*.spm)|*.spm|SPM file 2001 (*.spm)|*.spm|Format \xD0\xB0|*.f\xD0\xB0|Other|*.oth");
-    EXPECT_EQ(extensions, (std::vector<std::string>{".spm", ".spm", "*.f\xE0", "*.oth"}));
-    for (int slot = 5; slot < MaxFileFormats; ++slot)
+    EXPECT_EQ(DialogFilter(TFileDialog::Open), open + "|Format \xD0\xB0|*.f\xD0\xB0|Other|*.oth");
+    EXPECT_EQ(DialogFilter(TFileDialog::Save, &extensions), save + "|Format \xD0\xB0|*.f\xD0\xB0|Other|*.oth");
+    std::vector<std::string> expected = saved;
+    expected.insert(expected.end(), {"*.f\xE0", "*.oth"});
+    EXPECT_EQ(extensions, expected);
+    std::string more;
+    for (int slot = first + 2; slot < MaxFileFormats; ++slot) {
         FileFormats[slot] = std::make_unique<TFileFormat>("c.so", "F" + std::to_string(slot), 0, "*.x");
+        more += "|F" + std::to_string(slot) + "|*.x";
+    }
     FileFormatCount = MaxFileFormats;
     extensions.clear();
     EXPECT_EQ(DialogFilter(TFileDialog::Save, &extensions),
-              "SPM file (*.spm)|*.spm|SPM file 2001 (*.spm)|*.spm|Format \xD0\xB0|*.f\xD0\xB0|Other|*.oth|"
-              "F5|*.x|F6|*.x|F7|*.x|F8|*.x|F9|*.x");
-    EXPECT_EQ(extensions.size(), 9u);
+              save + "|Format \xD0\xB0|*.f\xD0\xB0|Other|*.oth" + more);
+    EXPECT_EQ(extensions.size(), saved.size() + std::size_t(MaxFileFormats - first));
     ClearFileFormats();
 }
 
@@ -111,18 +116,25 @@ TEST(FormatTable, DialogFiltersComeFromTheTable)
 TEST(FormatTable, OpenDialogChoicesFollowItsEntries)
 {
     RegisterBuiltInFormats();
-    FileFormats[3] = std::make_unique<TFileFormat>("a.so", "Other", 0, "*.oth");
-    FileFormatCount = 4;
-    EXPECT_EQ(AllSupportedFilesIndex(), 4);
+    FileFormats[FirstPlugInFormat] = std::make_unique<TFileFormat>("a.so", "Other", 0, "*.oth");
+    FileFormatCount = FirstPlugInFormat + 1;
+    // The entries as the dialog shows them.
+    const std::string filter = DialogFilter(TFileDialog::Open);
+    const int spm = testsupport::FilterEntryNamed(filter, "SPM format (*.spm;*.ppm)");
+    const int mss = testsupport::FilterEntryNamed(filter, "MSS format (*.afm)");
+    const int bmp = testsupport::FilterEntryNamed(filter, "BMP format (*.bmp)");
+    const int all = testsupport::FilterEntryNamed(filter, "All supported files");
+    const int other = testsupport::FilterEntryNamed(filter, "Other");
+    EXPECT_EQ(AllSupportedFilesIndex(), all);
     struct Row { int index; const char* path; TOpenRoad road; int slot; };
     const Row rows[] = {
-        {1, "/d/scan.afm", TOpenRoad::SpmKind, 0},  {2, "/d/scan.spm", TOpenRoad::Slot, 2},
-        {3, "/d/scan", TOpenRoad::Bitmap, ImportedBitmapFormat},
-        {4, "/d/a.SPM", TOpenRoad::SpmKind, 0},     {4, "/d/a.Ppm", TOpenRoad::SpmKind, 0},
-        {4, "/d/a.afm", TOpenRoad::Slot, 2},        {4, "/d/a.BMP", TOpenRoad::Bitmap, ImportedBitmapFormat},
-        {4, "/d/a.oth", TOpenRoad::None, -1},       {4, "/d.spm/a", TOpenRoad::None, -1},
-        {4, "/d/a.spm.txt", TOpenRoad::None, -1},   {4, "/d/spm", TOpenRoad::None, -1},
-        {5, "/d/a.oth", TOpenRoad::None, -1},       {0, "/d/a.spm", TOpenRoad::None, -1},
+        {spm, "/d/scan.afm", TOpenRoad::SpmKind, 0},  {mss, "/d/scan.spm", TOpenRoad::Slot, 2},
+        {bmp, "/d/scan", TOpenRoad::Bitmap, ImportedBitmapFormat},
+        {all, "/d/a.SPM", TOpenRoad::SpmKind, 0},     {all, "/d/a.Ppm", TOpenRoad::SpmKind, 0},
+        {all, "/d/a.afm", TOpenRoad::Slot, 2},        {all, "/d/a.BMP", TOpenRoad::Bitmap, ImportedBitmapFormat},
+        {all, "/d/a.oth", TOpenRoad::None, -1},       {all, "/d.spm/a", TOpenRoad::None, -1},
+        {all, "/d/a.spm.txt", TOpenRoad::None, -1},   {all, "/d/spm", TOpenRoad::None, -1},
+        {other, "/d/a.oth", TOpenRoad::None, -1},     {0, "/d/a.spm", TOpenRoad::None, -1},
         {-1, "/d/a.spm", TOpenRoad::None, -1},
     };
     for (const Row& r : rows) {
@@ -349,8 +361,8 @@ TEST_F(Dispatch, AnAllocationFailureWhileChannelsAreBuiltAnswersMinus7AndTouches
 
 TEST_F(Dispatch, MssStillOpensThroughItsSlotWithDescriptionFileEntriesInstalled)
 {
-    FileFormats[3] = std::make_unique<TFileFormat>("x.so", "X files", 0, "*.x");
-    FileFormatCount = 4;
+    FileFormats[FirstPlugInFormat] = std::make_unique<TFileFormat>("x.so", "X files", 0, "*.x");
+    FileFormatCount = FirstPlugInFormat + 1;
     std::vector<std::uint8_t> mss(232, 0);
     mss[4] = 2;  // height
     mss[6] = 3;  // width

@@ -173,7 +173,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static Setup setup;
     static fuzzsupport::MemoryFile input("step-in");
     input.Fill(data, size);
-    for (int format = 0; format < 3; ++format)
+    for (int format = 0; format < FirstPlugInFormat; ++format)
         OpenAs(format, input.Path(), setup);
     return 0;
 }

@@ -19,6 +19,7 @@
 #include "data/ObjectSPM.h"
 #include "gl/GLSupport.h"
 #include "platform/gui/Bitmap.h"
+#include "support/DialogEntries.h"
 #include "support/ScaledPictures.h"
 
 using appfixture::MainWindowTest;
@@ -113,7 +114,7 @@ TEST_F(View3DGLTest, OpenTurnAndSaveThroughTheMainWindow)
         TObjectSPM source(nullptr, Dome());
         ASSERT_EQ(source.SaveToFile(dir.File("dome.spm"), true), 0);
     }
-    dialogs.Choose(dir.File("dome.spm"), 1);
+    dialogs.Choose(dir.File("dome.spm"), testsupport::OpenEntryFor(".spm"));
     main->OpenClick();
     TObjectSPM* step = main->CurrentStep();
     ASSERT_TRUE(step);
@@ -148,11 +149,11 @@ TEST_F(View3DGLTest, OpenTurnAndSaveThroughTheMainWindow)
 
     // Save from the tool bar offers the scan's name as a bitmap; the picture of the panel is
     // saved as a BMP file of its size.
-    dialogs.Choose(dir.File("turned"), 3);
+    dialogs.Choose(dir.File("turned"), testsupport::SavePictureEntry());
     QTest::mouseClick(main->SaveBtn, Qt::LeftButton);
     ASSERT_FALSE(dialogs.Requests().empty());
     EXPECT_EQ(dialogs.Requests().back().FileName, "dome.bmp");
-    EXPECT_EQ(dialogs.Requests().back().FilterIndex, 3);
+    EXPECT_EQ(dialogs.Requests().back().FilterIndex, testsupport::SavePictureEntry());
     platform::TBitmap saved;
     ASSERT_TRUE(saved.LoadFromFile(dir.File("turned.bmp")));
     EXPECT_EQ(saved.Width(), view->OpenGLPanel->width());

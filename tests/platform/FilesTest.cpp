@@ -353,39 +353,79 @@ TEST_P(Replacement, ASaveRemovesOnlyTheUnheldTemporariesOfItsFolder)
     EXPECT_EQ(Text(dir.File("scan.spm")), "saved");
 }
 
-// A folder where no file may be created, holding a picture that may be written: the save
-// writes the picture in place. A read-only picture and a new name there stay refused, and
-// nothing else appears in the folder. The saves run as a user without root's rights (root
-// may create files in any folder).
-TEST(Replacement, AWritableFileInAFolderThatRefusesTemporariesIsWrittenInPlace)
+namespace {
+
+// The scratch folder's folder "pictures", where no file may be created once it is closed
+// (for saves run as another user: root may create files in any folder); opened again as it
+// goes.
+class ClosedFolder {
+public:
+    explicit ClosedFolder(const testsupport::ScratchDir& dir) : dir_(dir), path_(dir.File("pictures"))
+    {
+        EXPECT_TRUE(platform::CreateFolder(path_));
+    }
+    ~ClosedFolder() { ::chmod(path_.c_str(), 0755); }
+    std::string File(const std::string& name) const { return path_ + "/" + name; }
+    //! Writes a file there with the permission bits.
+    bool Write(const std::string& name, const std::vector<std::uint8_t>& bytes, unsigned mode) const
+    {
+        testsupport::WriteBytes(File(name), bytes);
+        return ::chmod(File(name).c_str(), mode) == 0;
+    }
+    //! No file may be created there from now on (by anyone but root).
+    bool Close() const { return ::chmod(path_.c_str(), 0555) == 0 && ::chmod(dir_.Path().c_str(), 0755) == 0; }
+    //! The names it holds, sorted.
+    std::vector<std::string> Names() const
+    {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(path_))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+private:
+    const testsupport::ScratchDir& dir_;
+    std::string path_;
+};
+
+}  // namespace
+
+// A folder where no file may be created, holding pictures that may be written: a save that
+// allows it writes the picture in place, exactly the new bytes whether they are more or fewer
+// than the old ones; one that does not is refused. A read-only picture and a new name there
+// stay refused, and nothing else appears in the folder. The saves run as a user without
+// root's rights.
+TEST(Replacement, AWritableFileInAFolderThatRefusesTemporariesIsWrittenInPlaceOnlyWhereAllowed)
 {
     testsupport::ScratchDir dir;
-    const std::string folder = dir.File("pictures");
-    ASSERT_TRUE(platform::CreateFolder(folder));
-    testsupport::WriteBytes(dir.File("pictures/open.bmp"), {1, 2, 3, 4, 5, 6, 7, 8});
-    testsupport::WriteBytes(dir.File("pictures/locked.bmp"), {1, 2, 3});
-    ASSERT_EQ(::chmod(dir.File("pictures/open.bmp").c_str(), 0666), 0);
-    ASSERT_EQ(::chmod(dir.File("pictures/locked.bmp").c_str(), 0444), 0);
-    ASSERT_EQ(::chmod(folder.c_str(), 0555), 0);
-    ASSERT_EQ(::chmod(dir.Path().c_str(), 0755), 0);
-    struct Restore {
-        std::string folder;
-        ~Restore() { ::chmod(folder.c_str(), 0755); }
-    } restore{folder};
-
+    ClosedFolder folder(dir);
+    using Bytes = std::vector<std::uint8_t>;
+    const Bytes old = {1, 2, 3, 4, 5, 6, 7, 8};
     struct Case {
         const char* name;
+        Bytes before;  //!< empty: no such file
+        unsigned mode;
+        std::vector<std::string> road;
         const char* answer;
-        std::vector<std::uint8_t> after;  //!< empty: no such file
+        Bytes after;  //!< empty: no such file
     };
     const Case cases[] = {
-        {"open.bmp", "saved", {'n', 'e', 'w'}},
-        {"locked.bmp", "refused", {1, 2, 3}},
-        {"new.bmp", "refused", {}},
+        {"shorter.bmp", old, 0666, {"in-place"}, "saved", {'n', 'e', 'w'}},
+        {"longer.bmp", {1, 2}, 0666, {"in-place"}, "saved", {'n', 'e', 'w'}},
+        {"kept.bmp", old, 0666, {}, "refused", old},
+        {"locked.bmp", old, 0444, {"in-place"}, "refused", old},
+        {"new.bmp", {}, 0, {"in-place"}, "refused", {}},
     };
+    for (const Case& c : cases)
+        ASSERT_TRUE(c.before.empty() || folder.Write(c.name, c.before, c.mode)) << c.name;
+    ASSERT_TRUE(folder.Close());
+
     for (const Case& c : cases) {
-        const std::string path = dir.File(std::string("pictures/") + c.name);
-        testsupport::HelperProcess other({"save-as-other-user", path, "new"});
+        const std::string path = folder.File(c.name);
+        std::vector<std::string> args = {"save-as-other-user", path, "new"};
+        args.insert(args.end(), c.road.begin(), c.road.end());
+        testsupport::HelperProcess other(args);
         ASSERT_TRUE(other.Started());
         const std::string answer = other.ReadLine();
         if (answer == "no-user")
@@ -397,11 +437,34 @@ TEST(Replacement, AWritableFileInAFolderThatRefusesTemporariesIsWrittenInPlace)
         else
             EXPECT_EQ(testsupport::ReadBytes(path), c.after) << c.name;
     }
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    EXPECT_EQ(names, (std::vector<std::string>{"locked.bmp", "open.bmp"}));
+    EXPECT_EQ(folder.Names(), (std::vector<std::string>{"kept.bmp", "locked.bmp", "longer.bmp", "shorter.bmp"}));
+}
+
+// A write in place that fails midway (the disk full at 1 MiB) is reported, and it has cut
+// nothing: the file keeps its length, the new bytes as far as they came and the old ones
+// after them.
+TEST(Replacement, AWriteInPlaceThatFailsMidwayLeavesTheOldBytesAfterTheNew)
+{
+    testsupport::ScratchDir dir;
+    ClosedFolder folder(dir);
+    constexpr std::size_t kSize = 3 << 20, kLimit = 1 << 20;
+    ASSERT_TRUE(folder.Write("picture.bmp", std::vector<std::uint8_t>(kSize, 'o'), 0666));
+    ASSERT_TRUE(folder.Close());
+
+    const std::string path = folder.File("picture.bmp");
+    testsupport::HelperProcess other({"save-as-other-user", path, "n", "in-place", "copies", std::to_string(kSize),
+                                      "size-limit", std::to_string(kLimit)});
+    ASSERT_TRUE(other.Started());
+    const std::string answer = other.ReadLine();
+    if (answer == "no-user")
+        GTEST_SKIP() << "the helper cannot become another user here";
+    EXPECT_EQ(answer, "refused");
+    EXPECT_EQ(other.CloseInputAndWait(), 0);
+    const std::vector<std::uint8_t> after = testsupport::ReadBytes(path);
+    ASSERT_EQ(after.size(), kSize) << "the file was cut";
+    EXPECT_EQ(std::count(after.begin(), after.begin() + kLimit, 'n'), std::ptrdiff_t(kLimit));
+    EXPECT_EQ(std::count(after.begin() + kLimit, after.end(), 'o'), std::ptrdiff_t(kSize - kLimit));
+    EXPECT_EQ(folder.Names(), std::vector<std::string>{"picture.bmp"});
 }
 
 // A save of the named road holds its temporary: another save into the folder meanwhile

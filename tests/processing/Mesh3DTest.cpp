@@ -203,9 +203,6 @@ TEST(Mesh3DView, ViewVolumeNeverEmpty)
 
 TEST(Mesh3DView, TextsUseAPointAndOneDecimal)
 {
-    EXPECT_EQ(Fixed1(2.56), "2.6");
-    EXPECT_EQ(Fixed1(-0.04), "-0.0");
-    EXPECT_EQ(Fixed1(1e6), "1000000.0");
     // 256 × 10 nm = 2.56 µm; a range of 1000 counts at 0.5 nm.
     const TInfoLines info = InfoLines(256, 128, 10.0, 20.0, 1000, 0.5, "nm", 1.25, 3.5);
     EXPECT_EQ(info.Size, "2.6 x 2.6 \xB5m");
@@ -216,6 +213,10 @@ TEST(Mesh3DView, TextsUseAPointAndOneDecimal)
     EXPECT_EQ(labels.X, (std::array<std::string, 2>{"1.0", "2.0"}));
     EXPECT_EQ(labels.Y, (std::array<std::string, 2>{"1.0", "2.0"}));
     EXPECT_EQ(labels.Z, (std::array<std::string, 2>{"15.0", "30.0"}));
+    // A channel just below zero: M = -1 count of 0.04 nm labels "0.0" twice, not "-0.0"; a
+    // height beyond 10^63 is written whole (71 digits for 2 · 10^70), not "0.0".
+    EXPECT_EQ(AxisLabels(100, 50, -1, 20.0, 40.0, 0.04).Z, (std::array<std::string, 2>{"0.0", "0.0"}));
+    EXPECT_EQ(AxisLabels(100, 50, 2, 20.0, 40.0, 1e70).Z[1].size(), 71u + 2u);
 }
 
 TEST(Mesh3DSurface, MeshStopsOneStepBeforeTheLastColumn)

@@ -197,6 +197,8 @@ TEST(HeightLabels, OneFormForAllThreeChosenByTheLargestMagnitude)
     EXPECT_EQ(HeightLabels(0, 6.15, 12.3), (L{"0", "6", "12"}));
     EXPECT_EQ(HeightLabels(0, 3.63, 7.26), (L{" 0.0", " 3.6", " 7.3"}));
     EXPECT_EQ(HeightLabels(0, 0, 10), (L{" 0.0", " 0.0", "10.0"}));
+    // A graph just below zero: its bottom and middle read zero, without a minus sign.
+    EXPECT_EQ(HeightLabels(-0.04, -0.02, 2), (L{" 0.0", " 0.0", " 2.0"}));
     EXPECT_EQ(HeightLabels(0, 0, 1e30)[2], "2147483647"); // held to the 32-bit range
 }
 

@@ -392,6 +392,27 @@ TEST(View2DMath, ZLabelsHaveOneDecimalBelowARangeOf20)
     EXPECT_EQ(ZDecimals(20), 0);
 }
 
+// The bottom label of a channel whose lowest value lies just below zero reads zero, without
+// a minus sign, at either precision; one that rounds away from zero keeps its sign.
+TEST(View2DMath, ASmallNegativeZLabelReadsZero)
+{
+    struct Case {
+        int min, max;
+        double zScale;
+        std::string bottom;
+    };
+    const Case cases[] = {
+        {-3, 100, 0.01, "0.0"},  // -0.03 at one decimal (a range of 1.03)
+        {-30, 3000, 0.01, "0"},  // -0.3 at none (a range of 30.3)
+        {-5, 100, 0.1, "-0.5"},  // -0.5 at one decimal
+        {-70, 3000, 0.01, "-1"}, // -0.7 at none
+    };
+    for (const Case& c : cases) {
+        const auto texts = Texts(LayoutAxes(AxesOf(8, 20, 2.5, 3.5, c.zScale, c.min, c.max)));
+        EXPECT_TRUE(HasText(texts, Text(103, 43, c.bottom))) << c.min << " × " << c.zScale;
+    }
+}
+
 TEST(View2DMath, AxesOfANarrowChannelAndOfStepsThatCannotBeLabelled)
 {
     // 8 points of 100 nm: 0.8 µm wide, 6 of 50 nm: 0.3 µm high. Only the tick at 0, so

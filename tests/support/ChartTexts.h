@@ -108,6 +108,38 @@ inline std::vector<std::string> ChartTextFaults(const QWidget& window)
     return faults;
 }
 
+//! The texts of the window's charts (titles, axis titles, value labels, legend entries) that
+//! the window does not show whole at its size: outside what it shows of their chart (a
+//! scrolling area's part out of sight). One line each.
+inline std::vector<std::string> ChartTextsOutOfSight(const QWidget& window)
+{
+    std::vector<std::string> faults;
+    for (const QChartView* view : window.findChildren<QChartView*>()) {
+        if (!view->isVisibleTo(&window))
+            continue;
+        // What the view's parents up to the window show of it (a scrolling area's viewport).
+        QRect shown = view->rect();
+        for (const QWidget* parent = view->parentWidget(); parent; parent = parent->parentWidget()) {
+            shown &= QRect(view->mapFrom(parent, QPoint(0, 0)), parent->size());
+            if (parent == &window)
+                break;
+        }
+        for (const QGraphicsItem* item : view->scene()->items()) {
+            const auto* text = dynamic_cast<const QGraphicsTextItem*>(item);
+            if (!text || !text->isVisible() || text->document()->isEmpty())
+                continue;
+            // The glyphs lie inside the item's box less its document's margin.
+            const double margin = text->document()->documentMargin();
+            const QRectF glyphs = text->sceneBoundingRect().adjusted(margin, margin, -margin, -margin);
+            const QRect at = view->mapFromScene(glyphs).boundingRect();
+            if (!shown.contains(at))
+                faults.push_back(chartdetail::Name(*view) + ": \"" + text->toPlainText().toStdString() +
+                                 "\" is out of sight");
+        }
+    }
+    return faults;
+}
+
 //! Where the window's frame leaves the available area of its screen, or "" when it lies on it.
 inline std::string OffTheScreen(const QWidget& window)
 {

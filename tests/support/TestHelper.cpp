@@ -8,10 +8,13 @@
 //       creates one swap file TMP<N>.$$$ in FOLDER by that road, prints its path and holds
 //       it, empty, until its input ends or it is killed (a run stopped between making a
 //       swap file and writing it).
-//   morvane_test_helper save-as-other-user TARGET TEXT
+//   morvane_test_helper save-as-other-user TARGET TEXT [in-place] [copies N] [size-limit BYTES]
 //       run as root, becomes the user nobody (root may create files in any folder), then
-//       writes TEXT as the whole content of TARGET by platform::ReplaceFileContent and prints
-//       "saved" or "refused" ("no-user" when it cannot change its user).
+//       writes TEXT (N times over) as the whole content of TARGET by
+//       platform::ReplaceFileContent, which may write in place with "in-place"
+//       (TInPlace::WhereFolderRefuses), and prints "saved" or "refused" ("no-user" when it
+//       cannot change its user). With "size-limit" no write reaches past BYTES into a file
+//       (as on a full disk): the write stops there and fails.
 //   morvane_test_helper replace TARGET unnamed|named
 //       begins a replacement of TARGET by that road, writes 1 MiB to its temporary, prints
 //       "written" (or "failed") and waits, before the commit, until its input ends or it is
@@ -28,6 +31,8 @@
 #include <grp.h>
 #include <poll.h>
 #include <pwd.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -141,12 +146,32 @@ int main(int argc, char** argv)
         WaitForTheEndOfInput();
         ::_exit(path.empty() ? 1 : 0);
     }
-    if (args.size() == 3 && args[0] == "save-as-other-user") {
+    if (args.size() >= 3 && args[0] == "save-as-other-user") {
+        auto inPlace = platform::TInPlace::Never;
+        std::size_t copies = 1;
+        for (std::size_t i = 3; i < args.size(); ++i) {
+            if (args[i] == "in-place") {
+                inPlace = platform::TInPlace::WhereFolderRefuses;
+            } else if (args[i] == "copies" && i + 1 < args.size()) {
+                copies = std::stoul(args[++i]);
+            } else if (args[i] == "size-limit" && i + 1 < args.size()) {
+                const rlimit limit{std::stoul(args[++i]), RLIM_INFINITY};
+                ::signal(SIGXFSZ, SIG_IGN);  // a write past the limit then fails with EFBIG
+                if (::setrlimit(RLIMIT_FSIZE, &limit) != 0)
+                    return 1;
+            } else {
+                return 2;
+            }
+        }
         if (!BecomeAnotherUser()) {
             Say("no-user");
             return 3;
         }
-        const bool saved = platform::ReplaceFileContent(args[1], args[2].data(), static_cast<std::int64_t>(args[2].size()));
+        std::string content;
+        for (std::size_t i = 0; i < copies; ++i)
+            content += args[2];
+        const bool saved =
+            platform::ReplaceFileContent(args[1], content.data(), static_cast<std::int64_t>(content.size()), inPlace);
         Say(saved ? "saved" : "refused");
         ::_exit(0);  // no exit handlers: a process that changed its user may not be traced
     }
@@ -166,7 +191,7 @@ int main(int argc, char** argv)
         return args[0] == "peer-listen" ? PeerListen(args[1]) : PeerRequest(args[1]);
     }
     std::fprintf(stderr, "usage: morvane_test_helper swap FOLDER COUNT | create FOLDER unnamed|named | "
-                         "save-as-other-user TARGET TEXT | replace TARGET unnamed|named | "
-                         "peer-listen PATH | peer-request PATH\n");
+                         "save-as-other-user TARGET TEXT [in-place] [copies N] [size-limit BYTES] | "
+                         "replace TARGET unnamed|named | peer-listen PATH | peer-request PATH\n");
     return 2;
 }

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <sys/stat.h>
@@ -19,6 +20,8 @@ namespace testsupport {
 //! all: a save whose writing fails midway (the disk full halfway) leaves the old
 //! file byte for byte and nothing beside it; a link is followed and the target's permission
 //! bits kept; a read-only target is refused; a FIFO or folder is refused without waiting.
+//! Where the folder takes no new file, the picture is written in place: exactly the new
+//! bytes over a longer old file, and a failed write cuts nothing.
 inline void ExpectWholeReplacement(const std::function<bool(const std::string& path)>& save)
 {
     ScratchDir dir;
@@ -56,6 +59,26 @@ inline void ExpectWholeReplacement(const std::function<bool(const std::string& p
         EXPECT_FALSE(save(dir.File("fifo.bmp")));
         EXPECT_FALSE(save(dir.File("folder.bmp")));
     })) << "a save waited on a FIFO";
+    EXPECT_EQ(dir.List(), (std::vector<std::string>{"fifo.bmp", "folder.bmp", "link.bmp", "picture.bmp",
+                                                    "read-only.bmp"}));
+
+    struct FolderRefusal {
+        FolderRefusal() { platform::SetFolderRefusalForTesting(true); }
+        ~FolderRefusal() { platform::SetFolderRefusalForTesting(false); }
+    } refusal;
+    const std::vector<std::uint8_t> old(whole.size() * 3, 7);
+    WriteBytes(path, old);
+    ASSERT_TRUE(save(path)) << "a picture in a folder that takes no new file";
+    EXPECT_EQ(ReadBytes(path), whole);
+    WriteBytes(path, old);
+    platform::SetWriteLimitForTesting(static_cast<std::int64_t>(whole.size() / 2));
+    const bool cutInPlace = save(path);
+    platform::SetWriteLimitForTesting(-1);
+    EXPECT_FALSE(cutInPlace);
+    const std::vector<std::uint8_t> left = ReadBytes(path);
+    ASSERT_EQ(left.size(), old.size()) << "a failed write in place cut the picture";
+    EXPECT_TRUE(std::equal(left.begin() + std::ptrdiff_t(whole.size()), left.end(),
+                           old.begin() + std::ptrdiff_t(whole.size())));
     EXPECT_EQ(dir.List(), (std::vector<std::string>{"fifo.bmp", "folder.bmp", "link.bmp", "picture.bmp",
                                                     "read-only.bmp"}));
 }

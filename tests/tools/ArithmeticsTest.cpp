@@ -16,6 +16,7 @@
 
 #include "views/View2D.h"
 #include "components/ZtEdit.h"
+#include "support/DialogEntries.h"
 #include "tools/Arithmetics.h"
 #include "tools/SelectOneMatrix.h"
 #include "tools/ToolsFixture.h"
@@ -32,7 +33,8 @@ protected:
     // Opens a 4 × 3 scan with channel 0 = Ramp (Z scale 0.5) and channel 2.
     void OpenFirst(float zScale = 0.5f)
     {
-        dialogs.Choose(WriteScan(dir.File("first.spm"), 4, 3, {{0, Ramp}, {2, Ramp}}, 1, zScale), 1);
+        dialogs.Choose(WriteScan(dir.File("first.spm"), 4, 3, {{0, Ramp}, {2, Ramp}}, 1, zScale),
+                       testsupport::OpenEntryFor(".spm"));
         main->OpenClick();
         ASSERT_NE(main->CurrentFile, nullptr);
         file = main->CurrentFile;

@@ -17,6 +17,7 @@
 #include "support/ApplicationFont.h"
 #include "views/View2D.h"
 #include "platform/gui/Numbers.h"
+#include "support/DialogEntries.h"
 #include "tools/Flat.h"
 #include "tools/ToolsFixture.h"
 
@@ -256,7 +257,7 @@ TEST(FlatteningForm, ParabolaOnTwoColumnsShowsZerosAndChangesNothing)
 TEST_F(MainWindowTest, FlatteningFromTheMenuMakesAStepOrNoneOnCancel)
 {
     const std::string path = WriteScan(dir.File("tilt.spm"), 6, 5, {{0, Tilted}, {2, Tilted}});
-    dialogs.Choose(path, 1);
+    dialogs.Choose(path, testsupport::OpenEntryFor(".spm"));
     main->OpenClick();
     ASSERT_NE(main->CurrentFile, nullptr);
     TObjectFile* file = main->CurrentFile;

@@ -19,6 +19,7 @@
 #include "views/View2D.h"
 #include "components/ZtImage.h"
 #include "platform/gui/Bitmap.h"
+#include "support/DialogEntries.h"
 #include "tools/Heights.h"
 #include "support/ScaledPictures.h"
 #include "tools/ToolsFixture.h"
@@ -40,7 +41,8 @@ protected:
     // Opens the scan and its heights window (through the View menu's action).
     void Open(const Fill& fill = Known, float zScale = 0.5f)
     {
-        dialogs.Choose(WriteScan(dir.File("k.spm"), 8, 5, {{0, fill}, {2, fill}}, 1, zScale), 1);
+        dialogs.Choose(WriteScan(dir.File("k.spm"), 8, 5, {{0, fill}, {2, fill}}, 1, zScale),
+                       testsupport::OpenEntryFor(".spm"));
         main->OpenClick();
         ASSERT_NE(main->CurrentFile, nullptr);
         step = main->CurrentStep();
@@ -243,11 +245,11 @@ TEST_F(HeightsTest, ReportAndPictureAreSavedThroughTheSaveCommand)
     EXPECT_EQ(picture.Height(), 285);
 
     form->Focus();  // the active child
-    dialogs.Choose(dir.File("s.txt"), 4);
+    dialogs.Choose(dir.File("s.txt"), testsupport::SaveReportEntry(true));
     main->SaveClick();
     const auto request = dialogs.Requests().back();
     EXPECT_EQ(request.Filter,
-              "SPM file (*.spm)|*.spm|SPM file 2001 (*.spm)|*.spm|Bitmap file (*.bmp)|*.bmp|Text file (*.txt)|*.txt");
+              DialogFilter(TFileDialog::Save) + "|Bitmap file (*.bmp)|*.bmp|Text file (*.txt)|*.txt");
     const auto saved = testsupport::ReadBytes(dir.File("s.txt"));
     EXPECT_EQ(std::string(saved.begin(), saved.end()), one);
 }
@@ -263,7 +265,7 @@ TEST_F(HeightsTest, TheReportOfADerivedStepNamesItsDataSetsFile)
     EXPECT_TRUE(derived->SurfaceData->Channel(0)->SourceFile.empty());
     main->AHeightsDistribution->trigger();
     ASSERT_NE(derived->HeightsWindow, nullptr);
-    dialogs.Choose(dir.File("h"), 4);
+    dialogs.Choose(dir.File("h"), testsupport::SaveReportEntry(true));
     main->Save->trigger();
     const std::string text = Read(dir.File("h.txt"));
     EXPECT_EQ(text.rfind("\n Height analysis of file k.spm for Topography\n", 0), 0u) << text;

@@ -14,6 +14,7 @@
 #include "data/ObjectFile.h"
 #include "data/Surfacedata.h"
 #include "support/ApplicationFont.h"
+#include "support/DialogEntries.h"
 #include "support/TextFit.h"
 #include "tools/InfoSPM.h"
 #include "tools/ToolsFixture.h"
@@ -122,7 +123,7 @@ TEST_F(InfoSPMMainTest, TheInfoCommandOpensTheWindowAndSaveAppendsItsReport)
     window->Focus();
     QApplication::processEvents();
     const std::string path = dir.File("report.txt");
-    dialogs.Choose(path, 4);  // SPM, SPM 2001, then the text entry
+    dialogs.Choose(path, testsupport::SaveReportEntry(false));
     main->SaveClick();
     EXPECT_EQ(Read(path), Golden("info_report.txt"));
 }
@@ -138,7 +139,7 @@ TEST_F(InfoSPMMainTest, TheReportOfADerivedStepNamesItsDataSetsFile)
     EXPECT_TRUE(derived->SurfaceData->Channel(0)->SourceFile.empty());
     main->StatisticBtn->click();
     ASSERT_NE(derived->InfoWindow, nullptr);
-    dialogs.Choose(dir.File("i.txt"), 3);
+    dialogs.Choose(dir.File("i.txt"), testsupport::SaveReportEntry(false));
     main->Save->trigger();
     const std::string text = Read(dir.File("i.txt"));
     EXPECT_EQ(text.rfind("\n Information  -  k.spm\n", 0), 0u) << text;

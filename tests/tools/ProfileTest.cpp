@@ -25,6 +25,7 @@
 #include "platform/gui/Bitmap.h"
 #include "platform/gui/Colors.h"
 #include "support/ApplicationFont.h"
+#include "support/DialogEntries.h"
 #include "support/ScaledPictures.h"
 #include "support/TextFit.h"
 #include "support/TestSupport.h"
@@ -656,7 +657,7 @@ TEST_F(ProfileTest, TheReportAndInformationOfADerivedStepNameItsDataSetsFile)
     Type(p->y1Edit, "1");
     Type(p->y2Edit, "1");
 
-    dialogs.Choose(dir.File("report"), 4);
+    dialogs.Choose(dir.File("report"), testsupport::SaveReportEntry(true));
     QTest::mouseClick(main->SaveBtn, Qt::LeftButton);
     const std::string report = FileText(dir.File("report.txt"));
     EXPECT_NE(report.find("\n Profile  [0;1] - [4;1] of file  tilt.spm ()"), std::string::npos)
@@ -691,12 +692,13 @@ TEST_F(ProfileTest, EndToEndOpenDragAndSaveTheReportThroughTheMainWindow)
 
     main->MdiArea->setActiveSubWindow(p->Frame());
     const std::string report = dir.File("report");
-    dialogs.Choose(report, 4); // after the SPM and bitmap entries: the text entry
+    dialogs.Choose(report, testsupport::SaveReportEntry(true)); // after the bitmap entry
     main->SaveClick();
     ASSERT_FALSE(dialogs.Requests().empty());
-    EXPECT_EQ(dialogs.Requests().back().FilterIndex, 4) << "the text entry is preselected";
+    EXPECT_EQ(dialogs.Requests().back().FilterIndex, testsupport::SaveReportEntry(true))
+        << "the text entry is preselected";
     EXPECT_EQ(FileText(report + ".txt"), Golden("profile-one-graph.txt"));
-    dialogs.Choose(dir.File("picture"), 3);
+    dialogs.Choose(dir.File("picture"), testsupport::SavePictureEntry());
     main->SaveClick();
     platform::TBitmap picture;
     ASSERT_TRUE(picture.LoadFromFile(dir.File("picture.bmp")));

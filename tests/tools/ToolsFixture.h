@@ -18,6 +18,7 @@
 #include "data/ObjectFile.h"
 #include "data/ObjectSPM.h"
 #include "platform/gui/ModalDialogs.h"
+#include "support/DialogEntries.h"
 #include "support/TestSupport.h"
 
 namespace toolsfixture {
@@ -145,7 +146,7 @@ inline TObjectSPM* OpenInMain(TMainForm& main, std::unique_ptr<TObjectSPM> step)
 inline TObjectSPM* OpenDerivedStep(TMainForm& main, platform::FileDialogRecorder& dialogs,
                                    const std::string& path)
 {
-    dialogs.Choose(path, 1);
+    dialogs.Choose(path, testsupport::OpenEntryFor(".spm"));
     main.OpenClick();
     if (!main.CurrentFile)
         return nullptr;

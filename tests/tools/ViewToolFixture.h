@@ -22,6 +22,7 @@
 #include "tools/Profile.h"
 #include "tools/ToolWidgets.h"
 #include "support/ApplicationFont.h"
+#include "support/DialogEntries.h"
 
 namespace viewtools {
 
@@ -102,7 +103,7 @@ protected:
         const std::string path = dir.File(name);
         if (SaveWithFormat(FileFormats[1].get(), path, data.get(), &channels) != fmtOk)
             return nullptr;
-        dialogs.Choose(path, 1);
+        dialogs.Choose(path, testsupport::OpenEntryFor(".spm"));
         main->OpenClick();
         return main->CurrentStep();
     }

@@ -4,6 +4,7 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QFontMetrics>
 #include <QImage>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -31,7 +32,10 @@
 #include "data/ObjectSPM.h"
 #include "platform/core/Memory.h"
 #include "platform/core/Progress.h"
+#include "platform/core/Text.h"
 #include "platform/gui/Bitmap.h"
+#include "platform/gui/DrawnTexts.h"
+#include "support/DialogEntries.h"
 #include "support/ScaledPictures.h"
 
 using appfixture::MainWindowTest;
@@ -49,6 +53,22 @@ platform::TColor EntryColour(const TSPMData& ch, int index)
 platform::TColor PixelAt(TView2DForm& view, int x, int y)
 {
     return view.ImageCanvas()->Pixels(x, y);
+}
+
+// The picture's pixel of the image's column x and row y: the image stands at the design's
+// place, (50, 30), moved on by the room that the axes' texts take left of it and above it.
+platform::TColor ImagePixel(TView2DForm& view, int x, int y)
+{
+    return PixelAt(view, view.ImageLeft + x, view.ImageTop + y);
+}
+
+// The view's size for a zoomed image of w × h pixels: the design's margins, 120 across and
+// 60 down, grown by the room the axes' texts take beyond them (which their fonts decide: an
+// 8 × 6 image's captions need it above and left of the image, clear of its labels).
+QSize ViewSize(const TView2DForm& view, int w, int h)
+{
+    const TAxesRoom& room = view.TextRoom();
+    return {w + 120 + room.Left + room.Right, h + 60 + room.Top + room.Bottom};
 }
 
 void FlushDeletes()
@@ -172,14 +192,14 @@ TEST_F(View2DTest, ShowsTheChannelAtItsNaturalSizeInItsPaletteColours)
     ASSERT_TRUE(view);
     TSPMData& ch = *step->SurfaceData->Channel(0);
     EXPECT_STREQ(view->metaObject()->className(), "TView2DForm");
-    EXPECT_EQ(view->width(), 8 + 120);
-    EXPECT_EQ(view->height(), 6 + 60);
-    EXPECT_EQ(view->Image->width(), 128);
-    EXPECT_EQ(view->ImageCanvas()->Bitmap()->Width(), 128);
-    EXPECT_EQ(view->ImageCanvas()->Bitmap()->Height(), 66);
+    EXPECT_EQ(view->size(), ViewSize(*view, 8, 6));
+    EXPECT_EQ(view->Image->size(), view->size());
+    EXPECT_EQ(view->ImageCanvas()->Bitmap()->Width(), view->width());
+    EXPECT_EQ(view->ImageCanvas()->Bitmap()->Height(), view->height());
+    const int l = 50 + view->TextRoom().Left, t = 30 + view->TextRoom().Top;
     EXPECT_EQ((std::vector<int>{view->ImageLeft, view->ImageTop, view->ImageRight,
                                 view->ImageBottom, view->BarLeft, view->BarRight}),
-              (std::vector<int>{50, 30, 58, 36, 73, 88}));
+              (std::vector<int>{l, t, l + 8, t + 6, l + 23, l + 38}));
     EXPECT_EQ(view->PixelsPerPointX, 1.0);
     EXPECT_EQ(view->PixelsPerPointY, 1.0);
     EXPECT_EQ(view->Zoom(), 1);
@@ -187,23 +207,22 @@ TEST_F(View2DTest, ShowsTheChannelAtItsNaturalSizeInItsPaletteColours)
 
     for (int i : {0, 2, 5})
         for (int j : {0, 3, 7})
-            EXPECT_EQ(PixelAt(*view, 50 + j, 30 + i), EntryColour(ch, i * 100 + j))
-                << i << "," << j;
+            EXPECT_EQ(ImagePixel(*view, j, i), EntryColour(ch, i * 100 + j)) << i << "," << j;
     // The bar: 254 rows (508 colours), stretched over the 6 image rows, highest at the top.
     EXPECT_EQ(view->BarIndexes.size(), 254u);
-    EXPECT_EQ(PixelAt(*view, 73, 30), EntryColour(ch, 507));
-    EXPECT_EQ(PixelAt(*view, 87, 35), EntryColour(ch, 85)); // row 5 × 254 / 6 = 211
+    EXPECT_EQ(ImagePixel(*view, 23, 0), EntryColour(ch, 507));
+    EXPECT_EQ(ImagePixel(*view, 37, 5), EntryColour(ch, 85)); // row 5 × 254 / 6 = 211
     // One-pixel black frames, the background colour between them.
-    EXPECT_EQ(PixelAt(*view, 49, 29), platform::clBlack);
-    EXPECT_EQ(PixelAt(*view, 58, 36), platform::clBlack);
-    EXPECT_EQ(PixelAt(*view, 72, 36), platform::clBlack);
-    EXPECT_EQ(PixelAt(*view, 63, 33), platform::clWhite);
+    EXPECT_EQ(ImagePixel(*view, -1, -1), platform::clBlack);
+    EXPECT_EQ(ImagePixel(*view, 8, 6), platform::clBlack);
+    EXPECT_EQ(ImagePixel(*view, 22, 6), platform::clBlack);
+    EXPECT_EQ(ImagePixel(*view, 13, 3), platform::clWhite);
 
     // A changed palette colour needs only a redraw.
     platform::PaletteEntry red{255, 0, 0, 1};
     ch.Palette->SetEntries(203, 1, &red);
     view->Compose();
-    EXPECT_EQ(PixelAt(*view, 53, 32), platform::clRed);
+    EXPECT_EQ(ImagePixel(*view, 3, 2), platform::clRed);
 }
 
 // The picture is held once: the window shows the view's own bitmap, and its image control
@@ -220,12 +239,13 @@ TEST_F(View2DTest, TheWindowShowsThePictureWithoutASecondCopy)
         const QColor c = view->Image->grab().toImage().pixelColor(x, y);
         return platform::RGB(std::uint8_t(c.red()), std::uint8_t(c.green()), std::uint8_t(c.blue()));
     };
-    EXPECT_EQ(shown(53, 32), EntryColour(ch, 203));
+    const int x = view->ImageLeft + 3, y = view->ImageTop + 2;
+    EXPECT_EQ(shown(x, y), EntryColour(ch, 203));
     EXPECT_EQ(view->Image->CanvasBytes(), 0);
     platform::PaletteEntry red{255, 0, 0, 1};
     ch.Palette->SetEntries(203, 1, &red);
     view->Compose();
-    EXPECT_EQ(shown(53, 32), platform::clRed);
+    EXPECT_EQ(shown(x, y), platform::clRed);
     EXPECT_EQ(view->Image->CanvasBytes(), 0);
 }
 
@@ -294,36 +314,34 @@ TEST_F(View2DTest, ZoomFollowsTheSizeRuleKeepsThePointsAndIgnoresOtherValues)
     EXPECT_EQ(view->Zoom(), 4);
     EXPECT_EQ(view->ZoomedWidth, 29);
     EXPECT_EQ(view->ZoomedHeight, 21);
-    EXPECT_EQ(view->width(), 149);
-    EXPECT_EQ(view->height(), 81);
-    EXPECT_EQ(view->ImageRight, 79);
-    EXPECT_EQ(view->ImageBottom, 51);
+    EXPECT_EQ(view->size(), ViewSize(*view, 29, 21));
+    EXPECT_EQ(view->ImageRight, view->ImageLeft + 29);
+    EXPECT_EQ(view->ImageBottom, view->ImageTop + 21);
     EXPECT_EQ(view->PixelsPerPointX, 29.0 / 8);
     EXPECT_EQ(view->PixelsPerPointY, 21.0 / 6);
     EXPECT_TRUE(view->RowBuffers.Empty());
     EXPECT_EQ(view->ProgressDialog, nullptr);
     for (int i : {0, 3, 5})
         for (int j : {0, 4, 7})
-            EXPECT_EQ(PixelAt(*view, 50 + 4 * j, 30 + 4 * i), EntryColour(ch, i * 100 + j));
+            EXPECT_EQ(ImagePixel(*view, 4 * j, 4 * i), EntryColour(ch, i * 100 + j));
     // The first cell's centre: (0 + 1 + 100 + 101) / 4 = 50 (hand-computed).
-    EXPECT_EQ(PixelAt(*view, 52, 32), EntryColour(ch, 50));
+    EXPECT_EQ(ImagePixel(*view, 2, 2), EntryColour(ch, 50));
 
     view->SetZoom(4);
     EXPECT_EQ(composed, 1);
     // Back at zoom 1 the image is W × H again.
     view->SetZoom(1);
-    EXPECT_EQ(view->width(), 128);
-    EXPECT_EQ(view->height(), 66);
-    EXPECT_EQ(PixelAt(*view, 51, 30), EntryColour(ch, 1));
+    EXPECT_EQ(view->size(), ViewSize(*view, 8, 6));
+    EXPECT_EQ(ImagePixel(*view, 1, 0), EntryColour(ch, 1));
     // Zoom 4 again, and a colour change at zoom 4: the zoomed points stay right.
     view->SetZoom(4);
-    EXPECT_EQ(PixelAt(*view, 52, 32), EntryColour(ch, 50));
-    EXPECT_EQ(PixelAt(*view, 50 + 28, 30 + 20), EntryColour(ch, 507));
+    EXPECT_EQ(ImagePixel(*view, 2, 2), EntryColour(ch, 50));
+    EXPECT_EQ(ImagePixel(*view, 28, 20), EntryColour(ch, 507));
     platform::PaletteEntry red{255, 0, 0, 1};
     ch.Palette->SetEntries(50, 1, &red);
     view->Refresh();
-    EXPECT_EQ(PixelAt(*view, 52, 32), platform::clRed);
-    EXPECT_EQ(PixelAt(*view, 50 + 28, 30 + 20), EntryColour(ch, 507));
+    EXPECT_EQ(ImagePixel(*view, 2, 2), platform::clRed);
+    EXPECT_EQ(ImagePixel(*view, 28, 20), EntryColour(ch, 507));
 }
 
 // A zoom-8 view larger than the workspace: the workspace shows scroll bars, and scrolled
@@ -398,10 +416,10 @@ TEST_F(View2DTest, AZoomWhoseBuffersCannotBeHadIsReportedAndFallsBackToZoom1)
     TView2DForm::MaxZoomedPoints = saved;
     EXPECT_EQ(messages.Texts(), std::vector<std::string>{"Error memory allocate"});
     EXPECT_EQ(view->Zoom(), 1);
-    EXPECT_EQ(view->width(), 128);
+    EXPECT_EQ(view->size(), ViewSize(*view, 8, 6));
     EXPECT_TRUE(main->N100->isChecked());
     EXPECT_EQ(main->cbZoom2D->currentIndex(), 0);
-    EXPECT_EQ(PixelAt(*view, 57, 35), EntryColour(*step->SurfaceData->Channel(0), 507));
+    EXPECT_EQ(ImagePixel(*view, 7, 5), EntryColour(*step->SurfaceData->Channel(0), 507));
 }
 
 // A zoomed picture larger than the memory the machine has left is refused before anything
@@ -415,7 +433,7 @@ TEST_F(View2DTest, AZoomWhosePictureExceedsThePhysicalMemoryIsRefusedAndTheViewK
     ChannelSet channels{0};
     const std::string path = dir.File("large.spm");
     ASSERT_EQ(SaveWithFormat(FileFormats[1].get(), path, data.get(), &channels), fmtOk);
-    dialogs.Choose(path, 1);
+    dialogs.Choose(path, testsupport::OpenEntryFor(".spm"));
     main->OpenClick();
     TObjectSPM* step = main->CurrentStep();
     ASSERT_TRUE(step);
@@ -472,7 +490,7 @@ TEST_F(View2DTest, ShadingNeverReachesTheDataAndTurningItOffRestoresNothingStale
     EXPECT_EQ(shown->Header.Width, 8);
     EXPECT_EQ(shown->ColourCount, shown->Header.Max - shown->Header.Min + 1);
     const int angle = Values(*shown)[0];
-    EXPECT_EQ(PixelAt(*view, 50, 30),
+    EXPECT_EQ(ImagePixel(*view, 0, 0),
               EntryColour(*shown, PaletteIndex(angle - shown->Header.Min, shown->RawPerColour,
                                                shown->ColourCount)));
     // Saving and copying the step read the heights.
@@ -488,7 +506,7 @@ TEST_F(View2DTest, ShadingNeverReachesTheDataAndTurningItOffRestoresNothingStale
     EXPECT_FALSE(view->Shading());
     EXPECT_EQ(view->ShownChannel(), &ch);
     before.ExpectSame(ch);
-    EXPECT_EQ(PixelAt(*view, 50 + 7, 30 + 5), EntryColour(ch, 507));
+    EXPECT_EQ(ImagePixel(*view, 7, 5), EntryColour(ch, 507));
 
     // Values changed while the light is on are kept when it goes off.
     step->ViewSettings.LightOn = true;
@@ -522,6 +540,26 @@ TEST_F(View2DTest, AFlatSurfaceUnderA30DegreeLightShowsAngle1200)
     EXPECT_EQ(Values(*ViewOf(*thin, 0)->ShownChannel()), std::vector<std::int32_t>(5, 1200));
 }
 
+// A step whose data set waits in its swap file opens a view: the view reads the set back,
+// which replaces its channel objects, and the window is captioned with the channel's name
+// all the same (read before, not through the object the reading freed; the sanitizer build
+// sees such a read).
+TEST_F(View2DTest, AViewOfASwappedOutStepIsCaptionedWithItsChannel)
+{
+    auto step = MakeStep(SmallSet());
+    step->FileName = "scan.spm";
+    step->SurfaceData->Release();
+    ASSERT_TRUE(step->SurfaceData->SwappedOut);
+    step->ShowChannelView(2);
+    TView2DForm* view = ViewOf(*step, 2);
+    ASSERT_TRUE(view);
+    EXPECT_FALSE(step->SurfaceData->SwappedOut);
+    EXPECT_EQ(view->Frame()->windowTitle().toStdString(),
+              "View " + platform::Cp1251ToUtf8(FieldText(ChannelNames[2], sizeof ChannelNames[2])) +
+                  " - scan.spm #1");
+    step->SurfaceData->Acquire(); // the step's own reference, which the test gave up
+}
+
 TEST_F(View2DTest, StepsOpenFocusActivateAndCloseTheirRealViews)
 {
     auto step = MakeStep(SmallSet());
@@ -539,7 +577,7 @@ TEST_F(View2DTest, StepsOpenFocusActivateAndCloseTheirRealViews)
     EXPECT_EQ(data.LockCount, 4); // one reference per view
     EXPECT_EQ(step->CurrentView, v20);
     EXPECT_EQ(ActiveFrame(), v20->Frame());
-    EXPECT_EQ(v20->width(), 5 + 120);
+    EXPECT_EQ(v20->size(), ViewSize(*v20, 5, 3));
     EXPECT_EQ(step->CurrentChannel(), 20);
 
     // Opening an open channel focuses its view; activation makes it current and fills
@@ -685,7 +723,7 @@ TEST_F(View2DTest, AToolHoldingTheViewIsToldFirstOnCloseWhileEverythingStillExis
     view->NotifyToolChange(&next);
     EXPECT_EQ(told, std::vector<QWidget*>{&next});
     // Point-to-pixel mapping as the tools read it.
-    EXPECT_EQ(view->ImageLeft + int((3 + 0.5) * view->PixelsPerPointX), 53);
+    EXPECT_EQ(int((3 + 0.5) * view->PixelsPerPointX), 3);
     EXPECT_EQ(view->ImageCanvas(), view->Image->Background()->Canvas());
 
     view->CloseWindow();
@@ -708,8 +746,8 @@ TEST_F(View2DTest, CtrlCCopiesThePictureWhateverTheOtherShiftKeys)
         clipboard->clear();
         QTest::keyClick(view, Qt::Key_C, mods);
         const QImage copied = clipboard->image();
-        EXPECT_EQ(copied.size(), QSize(128, 66));
-        EXPECT_EQ(copied.pixelColor(53, 32),
+        EXPECT_EQ(copied.size(), ViewSize(*view, 8, 6));
+        EXPECT_EQ(copied.pixelColor(view->ImageLeft + 3, view->ImageTop + 2),
                   platform::ToQColor(EntryColour(*step->SurfaceData->Channel(0), 203)));
     }
     clipboard->clear();
@@ -733,7 +771,7 @@ TEST_F(View2DTest, OpensAFileZoomsItsViewAndSavesThePictureThroughTheMainWindow)
     ChannelSet channels{0, 2};
     const std::string path = dir.File("scan.spm");
     ASSERT_EQ(SaveWithFormat(FileFormats[1].get(), path, data.get(), &channels), fmtOk);
-    dialogs.Choose(path, 1);
+    dialogs.Choose(path, testsupport::OpenEntryFor(".spm"));
     main->OpenClick();
     ASSERT_TRUE(main->CurrentStep());
     TObjectSPM* step = main->CurrentStep();
@@ -743,27 +781,28 @@ TEST_F(View2DTest, OpensAFileZoomsItsViewAndSavesThePictureThroughTheMainWindow)
     ASSERT_TRUE(view);
     EXPECT_EQ(step->Views[0], view);
     EXPECT_EQ(active->windowTitle().toStdString(), "View Topography - scan.spm #1");
-    EXPECT_EQ(view->size(), QSize(128, 66));
+    EXPECT_EQ(view->size(), ViewSize(*view, 8, 6));
     EXPECT_FALSE(step->SurfaceData->SwappedOut); // the view holds it
 
     main->N400->trigger();
     EXPECT_EQ(view->Zoom(), 4);
-    EXPECT_EQ(view->size(), QSize(149, 81));
+    EXPECT_EQ(view->size(), ViewSize(*view, 29, 21));
     EXPECT_TRUE(main->N400->isChecked());
 
     const std::string picture = dir.File("picture.bmp");
-    dialogs.Choose(picture, 3); // after the two SPM entries, the bitmap entry
+    dialogs.Choose(picture, testsupport::SavePictureEntry());
     main->SaveClick();
     EXPECT_TRUE(messages.Texts().empty());
     platform::TBitmap saved;
     ASSERT_TRUE(saved.LoadFromFile(picture));
-    EXPECT_EQ(saved.Width(), 149);
-    EXPECT_EQ(saved.Height(), 81);
+    EXPECT_EQ(saved.Width(), view->width());
+    EXPECT_EQ(saved.Height(), view->height());
     TSPMData& ch = *step->SurfaceData->Channel(0);
     for (int i : {0, 2, 5})
         for (int j : {0, 6, 7})
-            EXPECT_EQ(saved.Canvas()->Pixels(50 + 4 * j, 30 + 4 * i), EntryColour(ch, i * 100 + j));
-    EXPECT_EQ(saved.Canvas()->Pixels(49, 29), platform::clBlack);
+            EXPECT_EQ(saved.Canvas()->Pixels(view->ImageLeft + 4 * j, view->ImageTop + 4 * i),
+                      EntryColour(ch, i * 100 + j));
+    EXPECT_EQ(saved.Canvas()->Pixels(view->ImageLeft - 1, view->ImageTop - 1), platform::clBlack);
 
     QTest::keyClick(view, Qt::Key_Escape);
     EXPECT_EQ(step->Views[0], nullptr);
@@ -772,43 +811,113 @@ TEST_F(View2DTest, OpensAFileZoomsItsViewAndSavesThePictureThroughTheMainWindow)
     EXPECT_TRUE(step->SurfaceData->SwappedOut); // the last reference went with the view
 }
 
-// Heights of six digits (50 250 to 200 550 nm, as Arithmetic × 1000 leaves them): the room
-// right of the bar grows to the widest label, so the top label "200550" stands whole, as
-// wide as Qt inks it in the scale's font (Arial of 9 pixels) and off the picture's edge; the
-// image and the bar keep their sizes. Labels of five digits or fewer keep the design's room
-// (the first test's geometry).
-TEST_F(View2DTest, TheZScaleRoomGrowsToItsWidestLabel)
+// The room right of the bar grows to the Z scale's widest text, so that it stands whole, as
+// wide as Qt inks it in its font, and a column clear of the picture's edge; the image and the
+// bar keep their sizes. Two texts that need it: the top label "200550" of heights of six digits
+// (50 250 to 200 550 nm, as Arithmetic × 1000 leaves them; Arial of 9 pixels), and the caption
+// of the Z unit "wwww" (bold Arial of 11 pixels), whose last letter Liberation Sans inks a
+// pixel past its advance: the room is the ink's where it reaches further. Labels of five
+// digits or fewer and short units keep the design's room (the first test's geometry).
+TEST_F(View2DTest, TheZScaleRoomGrowsToItsWidestText)
 {
-    auto data = std::make_unique<TSurfaceData>("tall.spm");
-    data->Header.FormatVersion = 1;
-    data->Header.Width = 40;
-    data->Header.Height = 100;
-    AddChannel(*data, 0, 40, 100, [](int r, int c) {
-        return r == 99 && c == 39 ? 401100 : 100500 + (r * 40 + c) * 75;
-    });
-    auto step = MakeStep(std::move(data));
-    step->ShowChannelView(0);
-    TView2DForm* view = ViewOf(*step, 0);
-    ASSERT_TRUE(view);
-    EXPECT_EQ(view->ImageRight - view->ImageLeft, 40);
-    EXPECT_EQ(view->BarRight - view->BarLeft, 15);
-    const QImage picture = view->Image->Background()->Image().convertToFormat(QImage::Format_RGB32);
-    QFont font("Arial");
-    font.setPixelSize(9);
-    font.setStyleStrategy(QFont::NoAntialias);
-    const QRect ink = testsupport::InkOf(font, "200550"); // drawn from x = 20
-    // The top label's rows; its ink right of the scale's ticks (which end 10 pixels right of the
-    // bar).
-    const int top = view->ImageTop - 7;
-    int left = picture.width(), right = -1;
-    for (int y = top; y < top + font.pixelSize(); ++y)
-        for (int x = view->BarRight + 11; x < picture.width(); ++x)
-            if ((picture.pixel(x, y) & 0xFFFFFF) == 0)
-                left = std::min(left, x), right = std::max(right, x);
-    ASSERT_GE(right, left);
-    EXPECT_NEAR(right - left + 1, ink.width(), 1);
-    EXPECT_LT(right, picture.width() - 1);
-    EXPECT_GT(picture.width() - (view->BarRight + 15), ink.right() - 20);
+    struct Case {
+        Fill fill;
+        const char* unit;
+        QString text; // the widest text right of the bar
+        bool caption; // the caption, 25 pixels above the image, else the top label, 7
+    };
+    const Case cases[] = {
+        {[](int r, int c) { return r == 99 && c == 39 ? 401100 : 100500 + (r * 40 + c) * 75; },
+         "nm", "200550", false},
+        {[](int r, int c) { return r * 40 + c; }, "wwww", "Z, wwww", true}, // labels to "2000"
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        auto data = OneChannel(40, 100, c.fill);
+        std::strcpy(data->Channels[0]->Header.ZUnit, c.unit);
+        auto step = MakeStep(std::move(data));
+        step->ShowChannelView(0);
+        TView2DForm* view = ViewOf(*step, 0);
+        ASSERT_TRUE(view);
+        EXPECT_GT(view->TextRoom().Right, 0);
+        EXPECT_EQ(view->ImageRight - view->ImageLeft, 40);
+        EXPECT_EQ(view->BarRight - view->BarLeft, 15);
+        const QImage picture =
+            view->Image->Background()->Image().convertToFormat(QImage::Format_RGB32);
+        QFont font("Arial");
+        font.setPixelSize(c.caption ? 11 : 9);
+        font.setBold(c.caption);
+        font.setStyleStrategy(QFont::NoAntialias);
+        const QRect ink = testsupport::InkOf(font, c.text); // drawn from x = 20
+        // The text's rows, right of the bar (the caption starts at its right edge, the labels
+        // right of the scale's ticks, which end 10 pixels right of it).
+        const int top = view->ImageTop - (c.caption ? 25 : 7);
+        const int height = QFontMetrics(font).height();
+        int left = picture.width(), right = -1;
+        for (int y = top; y < top + height; ++y)
+            for (int x = view->BarRight + (c.caption ? 0 : 11); x < picture.width(); ++x)
+                if ((picture.pixel(x, y) & 0xFFFFFF) == 0)
+                    left = std::min(left, x), right = std::max(right, x);
+        ASSERT_GE(right, left);
+        EXPECT_NEAR(right - left + 1, ink.width(), 1);
+        EXPECT_LT(right, picture.width() - 1);
+    }
+}
+
+// The captions "X, µm" and "Y, µm" stand at the design's places, measured for the design's
+// font; in the tests' fonts (both sets) they would lie over the labels of narrow or short
+// images (and draw their background over them): each stands clear of every other text, the
+// picture growing above and left of the image by what that takes. A picture whose captions
+// meet nothing keeps the design's places. Measured with Qt from what the view drew.
+TEST_F(View2DTest, TheAxisCaptionsTakeTheRoomTheyNeedClearOfTheLabels)
+{
+    struct Case {
+        int width, height;
+        float xStep, yStep; // nm
+        bool designed;      // nothing to move: the design's places
+    };
+    const Case cases[] = {
+        {8, 6, 2.5f, 3.5f, false},      // "X, µm" over "0" and "0.0", "Y, µm" over "0.0"
+        {60, 100, 100, 1000, false},    // "X, µm" over "3", "Y, µm" over "63"
+        {200, 150, 2.5f, 3.5f, true},   // labels only at the axes' ends
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + " × " + std::to_string(c.height));
+        auto data = OneChannel(c.width, c.height, [](int r, int col) { return r * 60 + col - 3; });
+        data->Channels[0]->Header.XStep = c.xStep;
+        data->Channels[0]->Header.YStep = c.yStep;
+        auto step = MakeStep(std::move(data));
+        step->ShowChannelView(0);
+        TView2DForm* view = ViewOf(*step, 0);
+        ASSERT_TRUE(view);
+        struct Drawn {
+            QString text;
+            QRect rect;
+        };
+        std::vector<Drawn> drawn;
+        for (const platform::TDrawnText& t : platform::DrawnTexts(view->Image)) {
+            const QFontMetrics metrics(t.Font);
+            drawn.push_back({t.Text, metrics.boundingRect(t.Text).translated(
+                                         t.Corner + QPoint(0, metrics.ascent()))});
+        }
+        int captions = 0;
+        for (const Drawn& caption : drawn) {
+            if (!caption.text.startsWith("X, ") && !caption.text.startsWith("Y, "))
+                continue;
+            ++captions;
+            for (const Drawn& other : drawn)
+                EXPECT_TRUE(&other == &caption || !caption.rect.intersects(other.rect))
+                    << caption.text.toStdString() << " meets " << other.text.toStdString();
+        }
+        EXPECT_EQ(captions, 2);
+        for (const Drawn& text : drawn)
+            EXPECT_TRUE(view->Image->rect().contains(text.rect)) << text.text.toStdString();
+        if (c.designed) {
+            EXPECT_EQ(view->TextRoom(), TAxesRoom{});
+            EXPECT_EQ(view->size(), QSize(c.width + 120, c.height + 60));
+            EXPECT_EQ(QPoint(view->ImageLeft, view->ImageTop), QPoint(50, 30));
+        }
+    }
 }
 
 // Also run at QT_SCALE_FACTOR=1.5 (views_program_tests_AtScale1.5): the saved and the copied

@@ -285,7 +285,7 @@ TEST(Chart, SavesItsPictureAsABitmapWithTheBackgroundPictureInsideTheAxes)
 }
 
 // Chart pictures, and the images that the plug-ins save, are put in the place of the old
-// picture only when whole.
+// picture only when whole, and written over it in a folder that takes no new file.
 TEST(Chart, ASavedPictureReplacesTheOldOneWholeOrNotAtAll)
 {
     TChart chart;

@@ -175,7 +175,8 @@ TEST(Bitmap, SavedFilesAreBottomUpBmpOfThePixelFormat)
 }
 
 // A save puts the picture in the place of the old one only when it is whole: a save cut
-// midway leaves the old picture as it was.
+// midway leaves the old picture as it was. In a folder that takes no new file it writes
+// over the old picture.
 TEST(Bitmap, ASavedPictureReplacesTheOldOneWholeOrNotAtAll)
 {
     TBitmap bitmap;

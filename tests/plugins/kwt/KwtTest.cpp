@@ -24,6 +24,7 @@
 #include "platform/charts/Chart.h"
 #include "plugins/kwt/KWTAnalysis.h"
 #include "plugins/kwt/Kwt.h"
+#include "support/DialogEntries.h"
 
 using namespace kwt;
 using plugindialogs::TDialogScript;
@@ -161,7 +162,7 @@ protected:
         ChannelSet channels{0, 4};
         const std::string path = dir.File("kwt.spm");
         EXPECT_EQ(SaveWithFormat(FileFormats[1].get(), path, &data, &channels), fmtOk);
-        dialogs.Choose(path, 1);
+        dialogs.Choose(path, testsupport::OpenEntryFor(".spm"));
         main->OpenClick();
     }
 

@@ -1,7 +1,7 @@
 // Kwt's analysis window, opened as a start opens it in the workspace, at the desktop's font
 // and at one half as large again: every text, of the controls and of the charts, is whole, no
 // two controls lie over each other, and the window lies inside the workspace (its charts
-// scroll where it cannot hold them).
+// scroll where it cannot hold them, and are wholly in sight where it can).
 
 #include <gtest/gtest.h>
 
@@ -46,6 +46,15 @@ TEST_P(KwtTexts, TheAnalysisWindowKeepsItsTextsWholeAndItsControlsApart)
     EXPECT_TRUE(workspace->viewport()->rect().contains(child->geometry()))
         << child->width() << "×" << child->height() << " in a workspace of "
         << workspace->viewport()->width() << "×" << workspace->viewport()->height();
+    // Where the workspace holds the size the window asks for (at the desktop's font), it
+    // opens at that size: every text of its charts, the legends' entries included, in sight.
+    const QSize wish = child->sizeHint();
+    if (wish.width() <= workspace->viewport()->width() && wish.height() <= workspace->viewport()->height()) {
+        const auto hidden = testsupport::ChartTextsOutOfSight(*window);
+        EXPECT_TRUE(hidden.empty()) << testsupport::Lines(hidden);
+    } else {
+        EXPECT_NE(GetParam(), 1.0) << "the window asks for more than the workspace at the desktop's font";
+    }
     kwt::StopPlugIn();
 }
 

@@ -19,6 +19,7 @@
 #include "plugins/quindle/Multifractal.h"
 #include "plugins/quindle/Quindle.h"
 #include "plugins/quindle/QuindleFixtures.h"
+#include "support/DialogEntries.h"
 
 using namespace quindle;
 
@@ -310,7 +311,7 @@ protected:
         ChannelSet channels{0};
         const std::string path = dir.File("quindle.spm");
         EXPECT_EQ(SaveWithFormat(FileFormats[1].get(), path, &data, &channels), fmtOk);
-        dialogs.Choose(path, 1);
+        dialogs.Choose(path, testsupport::OpenEntryFor(".spm"));
         main->OpenClick();
     }
 

@@ -25,6 +25,7 @@
 #include "platform/gui/ScreenFit.h"
 #include "plugins/travine/Main.h"
 #include "plugins/travine/Travine.h"
+#include "support/DialogEntries.h"
 
 using namespace travine;
 using plugindialogs::TDialogScript;
@@ -188,7 +189,7 @@ protected:
         datafixtures::AddChannel(data, 2, 40, 30, [](int r, int c) { return r * c; });
         const std::string path = dir.File("travine.spm");
         EXPECT_EQ(SaveWithFormat(FileFormats[1].get(), path, &data, &channels), fmtOk);
-        dialogs.Choose(path, 1);
+        dialogs.Choose(path, testsupport::OpenEntryFor(".spm"));
         main->OpenClick();
     }
 
