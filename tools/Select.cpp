@@ -1,5 +1,6 @@
 #include "tools/Select.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QEvent>
 #include <QFrame>
@@ -109,7 +110,10 @@ TSelectForm::TSelectForm(TObjectSPM* step, int mode, int x1, int y1, int x2, int
     View = step_ ? dynamic_cast<TView2DForm*>(step_->CurrentView) : nullptr;
     Grip.Take();
     DrawRectOnView();
+    // The focus starts in the first box with its text selected, as a box entered with Tab:
+    // typed digits replace it.
     x1Edit->setFocus();
+    x1Edit->selectAll();
     platform::FitTexts(this);
 }
 
@@ -197,6 +201,10 @@ void TSelectForm::closeEvent(QCloseEvent* event)
         FormClose();
     }
     event->accept();
+    // The keys go back to the window below, which not every window manager (nor a display
+    // without one) sees to: the main window, where OK's new step is the active child.
+    if (QApplication::activeWindow() == this && parentWidget())
+        parentWidget()->window()->activateWindow();
 }
 
 void TSelectForm::SetRect(const TSegment& corners)
@@ -237,6 +245,7 @@ TStepWindow* NewCropTool(TObjectSPM* step, QWidget* owner)
     const TRect32 s = step->Selection;
     auto* tool = new TSelectForm(step, 2, s.Left, s.Top, s.Right, s.Bottom, at.x(), at.y(),
                                  channel0->Header.Width, channel0->Header.Height, owner);
-    tool->show();
+    // The window opens for typing: it takes the keys, at its first corner's x.
+    tool->Focus();
     return tool;
 }

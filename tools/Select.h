@@ -32,6 +32,7 @@ public:
     ~TSelectForm() override;
 
     // TStepWindow.
+    //! Shows the window in front as the active window, its focus where it was left.
     void Focus() override;
     void CloseWindow() override { close(); }
     int ToolMode() const override { return Mode; }
@@ -99,6 +100,7 @@ private:
 };
 
 //! Creates the crop tool of the step in mode 2 on its current view, from its selection,
-//! just right of the view and level with its top, for the size of its channel 0; shown.
+//! just right of the view and level with its top, for the size of its channel 0; shown as
+//! the active window with the focus in its first box.
 //! Null when the step has no channel 0.
 TStepWindow* NewCropTool(TObjectSPM* step, QWidget* owner);

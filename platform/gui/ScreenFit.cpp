@@ -2,10 +2,13 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QStyle>
 #include <QWidget>
+#include <QWindow>
 #include <algorithm>
 
 namespace platform {
@@ -41,6 +44,45 @@ bool IsFittedWindow(const QWidget& widget)
     default:
         return true;
     }
+}
+
+//! Moves a top-level window's frame to `to` without making that its given place: a dialog
+//! whose place nobody gave is centred again by Qt when it is shown again.
+void MoveFrame(QWidget& window, QPoint to)
+{
+    const bool given = window.testAttribute(Qt::WA_Moved);
+    window.move(to);
+    window.setAttribute(Qt::WA_Moved, given);
+}
+
+//! Widens a window narrower than its title needs, as far as the screen allows: a laid-out
+//! window keeps the width in its layout (a message box sizes itself anew from its layout
+//! whenever that changes), a fixed width becomes the wider one, and a window not given a
+//! place grows on both sides, so that a dialog stays centred over its parent.
+void WidenToTitle(QWidget& window)
+{
+    const int wanted = std::min(TitleBarWidth(window), LargestWindowSize(window).width());
+    const int width = window.width();
+    if (width >= wanted)
+        return;
+    if (QLayout* layout = window.layout()) {
+        const QMargins margins = layout->contentsMargins();
+        auto* strut = new QSpacerItem(wanted - margins.left() - margins.right(), 0,
+                                      QSizePolicy::Fixed, QSizePolicy::Minimum);
+        if (auto* grid = qobject_cast<QGridLayout*>(layout))
+            grid->addItem(strut, 0, 0, 1, std::max(1, grid->columnCount()));
+        else
+            layout->addItem(strut);
+        QCoreApplication::sendPostedEvents(&window, QEvent::LayoutRequest);
+    }
+    const bool fixed = window.minimumWidth() == window.maximumWidth();
+    window.setMaximumWidth(std::max(window.maximumWidth(), wanted));
+    if (fixed)
+        window.setMinimumWidth(std::max(window.minimumWidth(), wanted));
+    const int grown = std::max(window.width(), wanted) - width;
+    if (!window.testAttribute(Qt::WA_Moved))
+        MoveFrame(window, window.pos() - QPoint(grown / 2, 0));
+    window.resize(width + grown, window.height());
 }
 
 } // namespace
@@ -84,7 +126,22 @@ void FitIntoAvailableScreen(QWidget& window)
     const int x = std::max(area.left(), std::min(outer.left(), area.right() + 1 - outer.width()));
     const int y = std::max(area.top(), std::min(outer.top(), area.bottom() + 1 - outer.height()));
     if (x != outer.left() || y != outer.top())
-        window.move(x, y);
+        MoveFrame(window, {x, y});
+}
+
+int TitleBarWidth(const QWidget& window)
+{
+    const QString title = window.windowTitle();
+    if (title.isEmpty() || window.windowFlags().testFlag(Qt::FramelessWindowHint))
+        return 0;
+    QFont font = QApplication::font("QMdiSubWindowTitleBar");
+    font.setBold(true);
+    const QStyle* style = window.style();
+    const int button =
+        std::max(0, style->pixelMetric(QStyle::PM_TitleBarButtonSize, nullptr, &window));
+    const int border =
+        std::max(0, style->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, &window));
+    return QFontMetrics(font).horizontalAdvance(title) + 6 * button + 2 * border;
 }
 
 TScreenFit::TScreenFit()
@@ -101,10 +158,15 @@ TScreenFit::~TScreenFit()
 
 bool TScreenFit::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::Show && watched->isWidgetType()) {
-        auto* widget = static_cast<QWidget*>(watched);
-        if (IsFittedWindow(*widget))
-            FitIntoAvailableScreen(*widget);
+    // A widget's window-system window is shown after the widget's own show handling (where a
+    // message box takes its size and a dialog its place) and before it appears on the screen.
+    if (event->type() != QEvent::Show || !watched->isWindowType())
+        return false;
+    auto* handle = static_cast<QWindow*>(watched);
+    QWidget* window = QWidget::find(handle->winId());
+    if (window && window->windowHandle() == handle && IsFittedWindow(*window)) {
+        WidenToTitle(*window);
+        FitIntoAvailableScreen(*window);
     }
     return false;
 }

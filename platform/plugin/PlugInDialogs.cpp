@@ -17,7 +17,7 @@ public:
     TMessageAnswer Message(QWidget* owner, const std::string& text, const std::string& caption,
                            TMessageIcon icon, TMessageButtons buttons) override
     {
-        QMessageBox box(owner);
+        QMessageBox box(owner ? owner : QApplication::activeWindow());
         box.setText(QString::fromUtf8(text.c_str()));
         box.setWindowTitle(caption.empty() ? QApplication::applicationDisplayName()
                                            : QString::fromUtf8(caption.c_str()));

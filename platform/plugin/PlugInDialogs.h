@@ -36,8 +36,9 @@ struct TSaveRequest {
 class IDialogs {
 public:
     virtual ~IDialogs() = default;
-    //! Shows a message box over `owner` (null: no owner window; UTF-8 texts; an empty
-    //! caption is the application's name) and answers the button chosen.
+    //! Shows a message box over `owner` (null: over the active window, as the program's own
+    //! boxes; UTF-8 texts; an empty caption is the application's name) and answers the
+    //! button chosen.
     virtual TMessageAnswer Message(QWidget* owner, const std::string& text,
                                    const std::string& caption, TMessageIcon icon,
                                    TMessageButtons buttons) = 0;

@@ -21,6 +21,9 @@ public:
         static int argc = 1;
         static char name[] = "tests";
         static char* argv[] = {name, nullptr};
+        // A run on the X display without one (no DISPLAY) runs offscreen instead.
+        if (qgetenv("QT_QPA_PLATFORM") == "xcb" && qgetenv("DISPLAY").isEmpty())
+            qputenv("QT_QPA_PLATFORM", "offscreen");
         if (!QApplication::instance()) {
             app_ = new Application(argc, argv);
             if constexpr (std::is_same_v<Application, QApplication>)

@@ -1,12 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QTest>
+#include <QToolButton>
 #include <string>
 #include <vector>
 
 #include "data/ObjectFile.h"
+#include "platform/gui/ScreenFit.h"
 #include "tools/Select.h"
 #include "tools/ViewToolFixture.h"
 #include "tools/ToolWidgets.h"
@@ -51,7 +55,9 @@ TEST_F(SelectTest, CutOpensTheToolAndTypedCornersCutANewStep)
     TSelectForm* tool = CutOnRamp();
     ASSERT_TRUE(tool);
     EXPECT_EQ(tool->windowTitle().toStdString(), "Select");
-    EXPECT_EQ(tool->size(), QSize(145, 99));
+    // The design's size, widened where the title needs more room in a title bar ("S... t").
+    EXPECT_EQ(tool->size(), QSize(std::max(145, platform::TitleBarWidth(*tool)), 99));
+    EXPECT_GT(platform::TitleBarWidth(*tool), 145);
     EXPECT_EQ(tool->Mode, 2);
     EXPECT_EQ(tool->ToolMode(), 2);
     EXPECT_EQ(tool->Corners(), (TSegment{0, 0, 39, 29}));
@@ -186,6 +192,44 @@ TEST_F(SelectTest, CancelEscAndTheViewsEndCloseTheToolWithoutAStep)
     FlushDeletes();
     EXPECT_EQ(StepNames(), std::vector<std::string>{"1. Load"});
     EXPECT_TRUE(messages.Texts().empty());
+}
+
+// Cut from the tool button, then the keys as a user types them: the tool's window takes them
+// in its first box (they once reached the view, and Esc closed the view with the tool); Esc
+// ends the tool without a step and leaves the view open with the keys back in it. Run on the
+// X display too, where no window takes the keys unless the program gives them.
+TEST_F(SelectTest, TheToolTakesTheKeysInItsFirstBoxAndEscClosesItAlone)
+{
+    source = OpenFile(OneChannel(40, 30, Ramp));
+    ASSERT_TRUE(source);
+    view = ViewOf(*source, 0);
+    const auto keys = [] { return QApplication::focusWidget(); };
+    const auto activeIs = [](QWidget* w) {
+        return QTest::qWaitFor([w] { return QApplication::activeWindow() == w; });
+    };
+    main->activateWindow();
+    ASSERT_TRUE(activeIs(main.get()));
+    QTest::mouseClick(main->RectBtn, Qt::LeftButton);
+    auto* tool = dynamic_cast<TSelectForm*>(source->CropTool);
+    ASSERT_TRUE(tool);
+    ASSERT_TRUE(activeIs(tool));
+    ASSERT_EQ(keys(), tool->x1Edit);
+    QTest::keyClicks(keys(), "12"); // in place of the "0" it showed
+    QTest::keyClick(keys(), Qt::Key_Return);
+    EXPECT_EQ(tool->x1Edit->Text(), "12");
+    EXPECT_EQ(tool->X1, 12);
+    EXPECT_EQ(keys(), tool->y1Edit);
+
+    QTest::keyClick(keys(), Qt::Key_Escape);
+    EXPECT_EQ(source->CropTool, nullptr);
+    FlushDeletes();
+    EXPECT_EQ(ViewOf(*source, 0), view);
+    EXPECT_EQ(StepNames(), std::vector<std::string>{"1. Load"});
+    ASSERT_TRUE(activeIs(main.get()));
+    ASSERT_NE(main->MdiArea->activeSubWindow(), nullptr);
+    EXPECT_EQ(main->MdiArea->activeSubWindow()->widget(), view);
+    ASSERT_NE(keys(), nullptr);
+    EXPECT_TRUE(view->isAncestorOf(keys()) || keys() == view);
 }
 
 TEST_F(SelectTest, ClosingTheFileWithTheToolOpenLeavesNothingBound)

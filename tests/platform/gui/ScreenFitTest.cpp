@@ -1,11 +1,18 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QDialog>
+#include <QFontMetrics>
 #include <QGuiApplication>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
+#include <QStyle>
 #include <QTest>
+#include <QTimer>
 #include <QVBoxLayout>
+#include <cstdlib>
+#include <optional>
 
 #include "platform/gui/ScreenFit.h"
 
@@ -86,3 +93,60 @@ TEST(ScreenFit, AWindowKeepsItsLeastSize)
 }
 
 } // namespace
+
+namespace {
+
+// Where and how wide a message box opens over its parent, with or without the fit.
+QRect BoxOver(QWidget& parent, const QString& text, const QString& title, bool fitted)
+{
+    std::optional<TScreenFit> fit;
+    if (fitted)
+        fit.emplace();
+    QMessageBox box(QMessageBox::Critical, title, text, QMessageBox::Ok, &parent);
+    QRect shown;
+    QTimer::singleShot(0, &box, [&box, &shown] {
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&box, 5000));
+        // What the box does once it is shown (it sizes itself anew) and a window manager's
+        // frame come in their time.
+        QTest::qWait(100);
+        shown = box.geometry();
+        box.done(QMessageBox::Ok);
+    });
+    box.exec();
+    return shown;
+}
+
+} // namespace
+
+// A box opens where Qt puts a dialog over its parent, centred over the window that asked (the
+// fit once moved it to the top-left corner), and at least as wide as its title needs: the title
+// in bold with three title-bar buttons on either side, where a window manager centres it.
+TEST(ScreenFit, ABoxOpensCentredOverItsParentWithItsTitleWhole)
+{
+    const QRect area = Available();
+    QWidget parent;
+    parent.setWindowTitle("Morvane 1.0   build 1");
+    parent.setGeometry(
+        QRect(QPoint(0, 0), QSize(600, 400)).translated(area.center() - QPoint(300, 200)));
+    parent.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&parent, 5000));
+    QFont bold = QApplication::font("QMdiSubWindowTitleBar");
+    bold.setBold(true);
+    const int button = parent.style()->pixelMetric(QStyle::PM_TitleBarButtonSize);
+    const std::pair<QString, QString> boxes[] = {
+        {"Error! Data is absent", "Morvane"},
+        {"Lock data", "Error"},
+        {"Value limit 0 - 39", "Error input"},
+        {"Error!", "Some caption of a box that needs much room"},
+    };
+    for (const auto& [text, title] : boxes) {
+        SCOPED_TRACE(title.toStdString());
+        const QRect plain = BoxOver(parent, text, title, false);
+        const QRect fitted = BoxOver(parent, text, title, true);
+        EXPECT_LE(std::abs(fitted.center().x() - plain.center().x()), 1);
+        EXPECT_EQ(fitted.center().y(), plain.center().y());
+        EXPECT_GE(fitted.width(), QFontMetrics(bold).horizontalAdvance(title) + 6 * button);
+        EXPECT_GE(fitted.width(), plain.width());
+        EXPECT_TRUE(parent.frameGeometry().contains(fitted.center()));
+    }
+}

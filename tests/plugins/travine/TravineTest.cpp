@@ -6,10 +6,13 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSlider>
+#include <QTest>
 #include <QTimer>
 #include <filesystem>
 #include <stdexcept>
@@ -19,6 +22,7 @@
 #include "app/Pluginmanager.h"
 #include "data/ObjectFile.h"
 #include "data/ObjectSPM.h"
+#include "platform/gui/ScreenFit.h"
 #include "plugins/travine/Main.h"
 #include "plugins/travine/Travine.h"
 #include "support/DialogEntries.h"
@@ -128,12 +132,17 @@ TEST_F(TravineRun, NothingEscapesTheStartNotEvenAFailingMessageBox)
 namespace {
 
 // Plays the user of the plug-in's real window: Apply, then close; message boxes are
-// answered with OK.
+// answered with OK once they have opened, and seen where they opened over which window.
 class User : public QObject {
 public:
     User() { qApp->installEventFilter(this); }
     ~User() override { qApp->removeEventFilter(this); }
     std::vector<std::string> Windows;
+    struct Box {
+        QWidget* Parent;
+        QRect Frame;
+    };
+    std::vector<Box> Boxes;
 
 protected:
     bool eventFilter(QObject* object, QEvent* event) override
@@ -143,7 +152,10 @@ protected:
             return false;
         if (auto* box = qobject_cast<QMessageBox*>(window)) {
             Windows.push_back(box->text().toStdString());
-            QTimer::singleShot(0, box, [box] { box->button(QMessageBox::Ok)->click(); });
+            QTimer::singleShot(0, box, [this, box] {
+                Boxes.push_back({box->parentWidget(), box->frameGeometry()});
+                box->button(QMessageBox::Ok)->click();
+            });
         } else if (window->windowTitle() == "Nonlinearity") {
             Windows.push_back("Nonlinearity");
             QTimer::singleShot(0, window, [window] {
@@ -201,6 +213,8 @@ TEST_F(TravinePlugIn, CorrectsFromTheFunctionsMenuIntoANewStep)
     ASSERT_TRUE(MenuItem());
     TObjectFile* file = main->CurrentFile;
     TObjectSPM* source = main->CurrentStep();
+    main->activateWindow();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return QApplication::activeWindow() == main.get(); }));
     TSurfaceData* sourceData = source->SurfaceData.get();
     const int lockBefore = sourceData->Channel(0)->Block->LockCount();
     User user;
@@ -224,15 +238,35 @@ TEST_F(TravinePlugIn, CorrectsFromTheFunctionsMenuIntoANewStep)
               datafixtures::Values(*sourceData->Channel(2)));
     // Its channels were updated: the range is the new one.
     EXPECT_EQ(data->Channel(0)->Header.Min, 0);
+    // Its view is in front with the keys, and the chooser shows the step the next command
+    // works on.
+    EXPECT_TRUE(QTest::qWaitFor([this] { return QApplication::activeWindow() == main.get(); }));
+    QMdiSubWindow* active = main->Mdi()->activeSubWindow();
+    ASSERT_NE(active, nullptr);
+    EXPECT_EQ(active->widget(), dynamic_cast<QWidget*>(step->CurrentView));
+    EXPECT_EQ(main->cbObjectStep->currentText().toStdString(), "2. Nonlinearity");
+    ASSERT_NE(QApplication::focusWidget(), nullptr);
+    EXPECT_TRUE(active->isAncestorOf(QApplication::focusWidget()));
 }
 
 TEST_F(TravinePlugIn, AScanWithoutTheBackwardImageIsRefused)
 {
     OpenScan({0, 2});
     ASSERT_TRUE(MenuItem());
+    platform::TScreenFit fit; // as the program keeps it
+    main->activateWindow();   // the user works in it
+    ASSERT_TRUE(QTest::qWaitFor([this] { return QApplication::activeWindow() == main.get(); }));
     User user;
     MenuItem()->trigger();
     EXPECT_EQ(user.Windows, std::vector<std::string>{DataAbsent});
+    // The box opened over the main window, whose start asked, in its middle (it once opened
+    // at the screen's top-left corner).
+    ASSERT_EQ(user.Boxes.size(), 1u);
+    EXPECT_EQ(user.Boxes[0].Parent, main.get());
+    const QRect window = main->frameGeometry();
+    const QPoint off = user.Boxes[0].Frame.center() - window.center();
+    EXPECT_LE(std::abs(off.x()), window.width() / 6);
+    EXPECT_LE(std::abs(off.y()), window.height() / 6);
     EXPECT_EQ(main->CurrentFile->Steps.size(), 1u);
     EXPECT_TRUE(main->PlugInManager->Running.empty());
 }
