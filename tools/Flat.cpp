@@ -1,7 +1,6 @@
 #include "tools/Flat.h"
 
 #include <QEvent>
-#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -126,11 +125,8 @@ void TFlatteningForm::Build(const std::string& method, int factors)
     QPalette red = lbFlatMethod->palette();
     red.setColor(QPalette::WindowText, Qt::red);
     lbFlatMethod->setPalette(red);
-    // The dialog is as wide as the whole model text needs (the paraboloid's is the longest).
-    const QFontMetrics metrics(lbFlatMethod->font());
-    const int textWidth = metrics.horizontalAdvance(lbFlatMethod->text()) + 4;
-    const int width = std::max(170, 8 + textWidth + 8);
-    lbFlatMethod->resize(width - 16, std::max(16, metrics.height()));
+    const int width = 170;
+    lbFlatMethod->resize(width - 16, 16);
     Label2 = label("Label2", "Factors:", 8, 38);
 
     // One row a factor, the buttons below the last shown row (the hidden rows D, E and F of

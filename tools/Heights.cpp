@@ -8,7 +8,10 @@
 #include <QLineEdit>
 #include <QMdiSubWindow>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSlider>
+#include <QVBoxLayout>
 #include <cmath>
 #include <cstdio>
 #include <utility>
@@ -86,10 +89,13 @@ THeightsForm::THeightsForm(TObjectSPM* step, QMdiArea* area)
     setWindowTitle("Heights");
     setFixedSize(512, 348);
 
+    // The picture above, drawn at its pixels, and the panel at fixed places below it, which
+    // grows with a larger font.
     Image = new TZtImage(this);
     Image->setObjectName("Image");
-    Image->setGeometry(0, 0, 512, 285);
+    Image->setFixedSize(512, 285);
     Image->setFocusPolicy(Qt::NoFocus);
+    // The marker bar stands on the picture, between its charts.
     tbMarker = new QSlider(Qt::Vertical, this);
     tbMarker->setObjectName("tbMarker");
     tbMarker->setGeometry(250, 10, TrackBarWidth, 220);
@@ -100,7 +106,12 @@ THeightsForm::THeightsForm(TObjectSPM* step, QMdiArea* area)
 
     Panel1 = new QFrame(this);
     Panel1->setObjectName("Panel1");
-    Panel1->setGeometry(0, 285, 512, 63);
+    Panel1->setMinimumSize(512, 63);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(Image, 0, Qt::AlignLeft | Qt::AlignTop);
+    layout->addWidget(Panel1);
     Bevel1 = new QFrame(Panel1);
     Bevel1->setObjectName("Bevel1");
     Bevel1->setFrameShape(QFrame::HLine);
@@ -152,6 +163,28 @@ THeightsForm::THeightsForm(TObjectSPM* step, QMdiArea* area)
     if (Frame())
         Frame()->adjustSize();
     FormCreate();
+    FitIntoScreenWidth();
+}
+
+void THeightsForm::FitIntoScreenWidth()
+{
+    const int room = MdiChild().LargestFormSize().width();
+    if (PanelArea || room <= 0 || width() <= room)
+        return;
+    PanelArea = new QScrollArea(this);
+    PanelArea->setObjectName("PanelArea");
+    PanelArea->setFrameShape(QFrame::NoFrame);
+    PanelArea->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    PanelArea->setWidgetResizable(true);
+    const int panelHeight = Panel1->height();
+    delete layout()->replaceWidget(Panel1, PanelArea);
+    PanelArea->setWidget(Panel1);
+    // The picture keeps its size: the window grows by the scroll bar.
+    const int bar = PanelArea->horizontalScrollBar()->sizeHint().height();
+    PanelArea->setFixedHeight(panelHeight + bar);
+    setFixedSize(std::max(room, Image->width()), height() + bar);
+    if (Frame())
+        Frame()->adjustSize();
 }
 
 THeightsForm::~THeightsForm() = default;
@@ -366,15 +399,13 @@ void THeightsForm::FitReadings()
             widest = std::max(widest, c->TextWidth(MarkerLine(height, 1, 100, 100)));
         }
     // The band of the readings ends 5 pixels before the picture's right edge.
-    // The picture widens to it; the form and its panels, which a larger font may already have
-    // made wider than the picture, widen with it where they must.
+    // The picture widens to it; the form, which a larger font may already have made wider
+    // than the picture, and the line over the panel widen with it where they must.
     const int needed = HistogramLeft + widest + 5 + 2;
     if (needed <= Image->width())
         return;
-    const int form = std::max(needed, width());
-    setFixedSize(form, height());
-    Image->setGeometry(0, 0, needed, Image->height());
-    Panel1->setGeometry(0, Panel1->y(), std::max(needed, Panel1->width()), Panel1->height());
+    Image->setFixedWidth(needed);
+    setFixedSize(std::max(needed, width()), height());
     Bevel1->setGeometry(0, 0, std::max(needed, Bevel1->width()), Bevel1->height());
     if (Frame())
         Frame()->adjustSize();

@@ -8,7 +8,6 @@
 #include <QIcon>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QMdiSubWindow>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
@@ -340,8 +339,7 @@ void TProfileForm::FormCreate()
 {
     resize(ClientWidth0, ClientHeight0);
     PlaceComponents();
-    if (QMdiSubWindow* frame = Frame())
-        frame->adjustSize();
+    mdi_->FitFrame();
 
     CurrentChannel = Graphs[0].Channel;
     ProfileWidth = CurrentChannel ? CurrentChannel->Header.Width : 0;

@@ -1,7 +1,5 @@
 #include "platform/gui/FitTexts.h"
 
-#include <QAbstractButton>
-#include <QAbstractScrollArea>
 #include <QAbstractSpinBox>
 #include <QCheckBox>
 #include <QComboBox>
@@ -12,144 +10,123 @@
 #include <QLayout>
 #include <QLineEdit>
 #include <QMdiSubWindow>
-#include <QMenuBar>
-#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QStatusBar>
+#include <QScrollArea>
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QStyleOptionComboBox>
 #include <QStyleOptionFrame>
 #include <QStyleOptionSpinBox>
-#include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
-#include <QVariant>
-#include <QToolBar>
 #include <QToolButton>
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace platform {
 namespace {
 
-// Least room kept between a control and one it pushes, and at the parent's far sides.
-constexpr int PushGap = 4;
-constexpr int EdgeGap = 8;
-
-QString Plain(QString text)
-{
-    text.remove('&');
-    return text;
-}
-
-//! What a control asks for: its text's room, or for a container its layout's least size.
-QSize Needed(QWidget* w)
-{
-    const QSize text = TextRoom(w);
-    if (text.isValid())
-        return text;
-    if (w->layout())
-        return w->layout()->totalMinimumSize();
-    return {};
-}
-
-//! Controls that Qt draws and lays out as one piece.
-bool Whole(const QWidget* w)
-{
-    return qobject_cast<const QAbstractScrollArea*>(w) || qobject_cast<const QComboBox*>(w) ||
-           qobject_cast<const QAbstractSpinBox*>(w) || qobject_cast<const QMenuBar*>(w) ||
-           qobject_cast<const QStatusBar*>(w) || qobject_cast<const QToolBar*>(w) ||
-           qobject_cast<const QTabBar*>(w);
-}
+// Kept from one fitting to the next: on a control at fixed places, [its designed rectangle,
+// where the fitting put it, whether the form sized it]; on a form at fixed places, [its
+// designed client size, its fitted one]; on the form, its last factors [across, divisor,
+// down, divisor]; on a part that a layout arranges, [size, least, largest] as designed and
+// as fitted; on a box that a layout sizes, [least, largest width] as designed and as fitted.
+constexpr const char* DesignProperty = "morvaneDesignedGeometry";
+constexpr const char* ClientProperty = "morvaneDesignedClient";
+constexpr const char* FactorsProperty = "morvaneFitFactors";
+constexpr const char* SizesProperty = "morvaneDesignedSizes";
+constexpr const char* WidthsProperty = "morvaneDesignedWidths";
 
 bool FixedSize(const QWidget* w) { return w->minimumSize() == w->maximumSize(); }
 
 //! A widget whose parent's layout places and sizes it.
-bool InLayout(QWidget* w)
+bool InLayout(const QWidget* w)
 {
     const QWidget* parent = w->isWindow() ? nullptr : w->parentWidget();
-    return parent && parent->layout() && parent->layout()->indexOf(w) >= 0;
+    return parent && parent->layout() && parent->layout()->indexOf(const_cast<QWidget*>(w)) >= 0;
 }
 
-//! Gives the widget the size, keeping a fixed size fixed.
-void Resize(QWidget* w, QSize size)
+//! The pages of a tab control, or the page a scroll area shows; nothing for another widget.
+std::optional<std::vector<QWidget*>> Pages(QWidget* w)
 {
-    if (FixedSize(w))
-        w->setFixedSize(size);
-    else
-        w->resize(size);
+    if (auto* area = qobject_cast<QScrollArea*>(w))
+        return area->widget() ? std::vector<QWidget*>{area->widget()} : std::vector<QWidget*>{};
+    auto* tabs = qobject_cast<QTabWidget*>(w);
+    if (!tabs)
+        return std::nullopt;
+    std::vector<QWidget*> pages;
+    for (int i = 0; i < tabs->count(); ++i)
+        pages.push_back(tabs->widget(i));
+    return pages;
 }
 
-// Where the form placed a control before its texts were fitted and where the last fitting
-// left it, [design, fitted, sized], kept on the control so that every fitting starts from the
-// designed places (a control placed anew since is designed there); and, on a parent, its designed and its
-// fitted sizes (and least and largest sizes), so that a fitting after a change back to a
-// smaller font gives the form back its designed size.
-constexpr const char* DesignProperty = "morvaneDesignedGeometry";
-constexpr const char* SizesProperty = "morvaneDesignedSizes";
-
-//! The parent's designed sizes: [size, least, largest] as designed, then as last fitted.
-//! Each is restored where the fitting left it as it was; a size set since (the user's or the
-//! form's own) becomes the design.
-void RestoreDesignedSizes(QWidget* parent)
+//! A container of Qt's own (a widget, frame or group box): the fitting places or lays out
+//! what it holds. A control of a class of its own arranges what it holds itself.
+bool Container(const QWidget* w)
 {
-    const QVariantList kept = parent->property(SizesProperty).toList();
-    if (kept.size() != 6)
-        return;
-    QSize size = parent->size(), least = parent->minimumSize(), largest = parent->maximumSize();
-    if (least == kept[4].toSize())
-        least = kept[1].toSize();
-    if (largest == kept[5].toSize())
-        largest = kept[2].toSize();
-    if (size == kept[3].toSize())
-        size = kept[0].toSize();
-    parent->setMinimumSize(QSize(0, 0));
-    parent->setMaximumSize(largest);
-    parent->setMinimumSize(least);
-    parent->resize(size);
+    const QMetaObject* type = w->metaObject();
+    return type == &QWidget::staticMetaObject || type == &QFrame::staticMetaObject ||
+           type == &QGroupBox::staticMetaObject;
 }
 
-//! Records the parent's sizes as fitted, with the designed ones they came from.
-void KeepSizes(QWidget* parent, QSize size, QSize least, QSize largest)
+bool LooksInto(QWidget* w) { return Container(w) || Pages(w); }
+
+//! The children the fitting places or lays out: not hidden by the form, not windows.
+std::vector<QWidget*> Children(QWidget* parent)
 {
-    parent->setProperty(SizesProperty, QVariantList{size, least, largest, parent->size(),
-                                                    parent->minimumSize(), parent->maximumSize()});
+    std::vector<QWidget*> children;
+    for (QWidget* child : parent->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        if (!child->isWindow() && !child->isHidden())
+            children.push_back(child);
+    return children;
 }
 
-struct TPlaced {
-    QWidget* Widget;
-    QRect Design;  // where the form put it
-    QRect Now;
-    bool Sized;  // the form gave its size too
-    int Room;  // the width it keeps from the controls after it on its row
-    int ColumnGroup, RowGroup;
+struct TSizes {
+    QSize Size, Least, Largest;
 };
 
-void Fit(QWidget* parent);
+//! Gives a part that a layout arranges back its designed sizes where the last fitting left
+//! them; a size set since is the design.
+void RestoreSizes(QWidget* w)
+{
+    const QVariantList kept = w->property(SizesProperty).toList();
+    TSizes now{w->size(), w->minimumSize(), w->maximumSize()};
+    if (kept.size() != 6)
+        return;
+    for (int i = 0; i < 3; ++i) {
+        QSize& size = i == 0 ? now.Size : i == 1 ? now.Least : now.Largest;
+        if (size == kept[3 + i].toSize())
+            size = kept[i].toSize();
+    }
+    w->setMinimumSize(QSize(0, 0));
+    w->setMaximumSize(now.Largest);
+    w->setMinimumSize(now.Least);
+    w->resize(now.Size);
+}
+
+void KeepSizes(QWidget* w, const TSizes& designed)
+{
+    w->setProperty(SizesProperty, QVariantList{designed.Size, designed.Least, designed.Largest, w->size(),
+                                               w->minimumSize(), w->maximumSize()});
+}
 
 //! An edit, spin or combo box's line of text: the field in which its style places that line
-//! at the box's present size (where the box paints it, clipped), the text it shows there and
-//! the room the box keeps each side of the text within the field.
+//! at the box's present size, the text it shows there and the pixels across the text takes
+//! beyond its advance (a line edit's two-pixel margins and cursor, a combo box's pixel each side).
 struct TLine {
     QRect Field;
     QString Text;
-    int Around;  // the pixels across the text takes beyond its advance
+    int Around;
 };
 
-// The room a line edit keeps each side of its text within its contents (its own as the box of
-// a spin or an editable combo box too), and a non-editable combo box within its edit field.
-constexpr int EditMargin = 2;
-constexpr int ComboMargin = 1;
-// The room across a line edit's text beyond the text's advance: its margins and its cursor.
-constexpr int EditAround = 2 * EditMargin + 1;
-
-//! The box's line; nothing for another control.
 std::optional<TLine> LineOf(const QWidget* w)
 {
+    constexpr int EditAround = 2 * 2 + 1, ComboAround = 2 * 1;
     QStyle* style = w->style();
     if (const auto* edit = qobject_cast<const QLineEdit*>(w)) {
         QStyleOptionFrame option;
@@ -181,7 +158,7 @@ std::optional<TLine> LineOf(const QWidget* w)
         option.iconSize = combo->iconSize();
         return TLine{style->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, combo),
                      combo->isEditable() && combo->lineEdit() ? combo->lineEdit()->displayText() : combo->currentText(),
-                     combo->isEditable() ? EditAround : 2 * ComboMargin};
+                     combo->isEditable() ? EditAround : ComboAround};
     }
     return std::nullopt;
 }
@@ -193,273 +170,15 @@ int WholeTextWidth(const QWidget* w, const TLine& line)
     return w->width() - line.Field.width() + across;
 }
 
-//! A control placed wholly on another that has no text of its own (a track bar on a picture).
-bool Holds(const TPlaced& under, const TPlaced& over)
-{
-    return under.Sized && over.Sized && under.Design.contains(over.Design) &&
-           !qobject_cast<QLabel*>(under.Widget) && !qobject_cast<QAbstractButton*>(under.Widget);
-}
-
-//! Each of two ranges has its middle inside the other: the two stand in one row (or column).
-bool Share(int top1, int bottom1, int top2, int bottom2)
-{
-    const int mid1 = (top1 + bottom1) / 2, mid2 = (top2 + bottom2) / 2;
-    return mid1 >= top2 && mid1 <= bottom2 && mid2 >= top1 && mid2 <= bottom1;
-}
-
-//! Groups of controls that share a column (or a row, with `rows`): those that stand on one
-//! edge, or whose spans have their middles inside each other.
-void Group(std::vector<TPlaced>& placed, bool rows)
-{
-    const std::size_t n = placed.size();
-    std::vector<std::vector<int>> members(n);
-    std::vector<int> group(n);
-    for (std::size_t i = 0; i < n; ++i) {
-        members[i] = {int(i)};
-        group[i] = int(i);
-    }
-    // A label wider than its text stands in the columns of its text.
-    auto span = [&](std::size_t i) {
-        QRect r = placed[i].Design;
-        r.setWidth(std::min(r.width(), placed[i].Room));
-        return r;
-    };
-    // Two that one group cannot hold: in a row, two that stand one above the other (they
-    // meet across and share no row); in a column, two side by side.
-    auto across = [&](int i, int j) {
-        const QRect a = span(std::size_t(i)), b = span(std::size_t(j));
-        return rows ? a.left() <= b.right() && b.left() <= a.right() && !Share(a.top(), a.bottom(), b.top(), b.bottom())
-                    : a.top() <= b.bottom() && b.top() <= a.bottom() && !Share(a.left(), a.right(), b.left(), b.right());
-    };
-    // Controls on one edge first, then those whose spans share their middles. Two columns
-    // that each stand on a left edge of their own are two columns, even where one spans the
-    // other (a wide text above a column of boxes indented under it): each keeps its edge.
-    std::vector<bool> onEdge(n, false);
-    for (const bool edge : {true, false})
-        for (std::size_t i = 0; i < n; ++i)
-            for (std::size_t j = i + 1; j < n; ++j) {
-                const QRect a = span(i), b = span(j);
-                const bool shared = edge ? (rows ? a.top() == b.top() : a.left() == b.left())
-                                         : rows ? Share(a.top(), a.bottom(), b.top(), b.bottom())
-                                                : Share(a.left(), a.right(), b.left(), b.right());
-                const int gi = group[i], gj = group[j];
-                if (!shared || gi == gj)
-                    continue;
-                if (!edge && !rows && onEdge[std::size_t(gi)] && onEdge[std::size_t(gj)])
-                    continue;
-                bool apart = true;
-                for (int p : members[std::size_t(gi)])
-                    for (int q : members[std::size_t(gj)])
-                        apart = apart && !across(p, q);
-                if (!apart)
-                    continue;
-                for (int q : members[std::size_t(gj)]) {
-                    group[std::size_t(q)] = gi;
-                    members[std::size_t(gi)].push_back(q);
-                }
-                members[std::size_t(gj)].clear();
-                onEdge[std::size_t(gi)] = edge || onEdge[std::size_t(gi)] || onEdge[std::size_t(gj)];
-            }
-    for (std::size_t i = 0; i < n; ++i)
-        (rows ? placed[i].RowGroup : placed[i].ColumnGroup) = group[i];
-}
-
-//! Room left between two controls that one pushes: what the design left, up to PushGap;
-//! PushGap where they met as placed.
-int Gap(int designedGap)
-{
-    return designedGap >= 0 ? std::min(designedGap, PushGap) : PushGap;
-}
-
-//! How far each column group (dx) and row group (dy) moves on, so that every control ends after
-//! the controls before it on its row and below those above it in its column; false where the
-//! pushes did not settle.
-bool Push(const std::vector<TPlaced>& placed, std::vector<int>& dx, std::vector<int>& dy)
-{
-    dx.assign(placed.size(), 0);
-    dy.assign(placed.size(), 0);
-    int moved = 1;
-    for (int round = 0; moved && round < 64; ++round) {
-        moved = 0;
-        for (const TPlaced& a : placed) {
-            for (const TPlaced& b : placed) {
-                if (&a == &b || Holds(a, b) || Holds(b, a))
-                    continue;
-                const QRect& da = a.Design;
-                const QRect& db = b.Design;
-                const bool column = a.ColumnGroup == b.ColumnGroup, row = a.RowGroup == b.RowGroup;
-                if (column && row)
-                    continue;
-                // Which comes later: the one wholly right of the other as placed (where the
-                // two reach into one row), else the one wholly below (where they reach into one
-                // column); of two placed over each other, the one further right where they
-                // overlap less across than down, else the one further down. Controls of one
-                // column never push each other sideways, nor those of one row up or down.
-                const bool right = db.left() > da.right(), lower = db.top() > da.bottom();
-                const bool left = da.left() > db.right(), upper = da.top() > db.bottom();
-                // At their new sizes, from their designed corners.
-                const bool rowMeets = db.top() <= da.top() + a.Now.height() - 1 &&
-                                      da.top() <= db.top() + b.Now.height() - 1;
-                const bool columnMeets = db.left() <= da.left() + a.Room - 1 && da.left() <= db.left() + b.Room - 1;
-                bool after = false, below = false;
-                if (right || lower) {
-                    // One placed wholly below and right of the other is not on its row: a
-                    // control grown down into the row under it pushes that row down (where
-                    // their columns meet), never sideways.
-                    after = right && rowMeets && !column && !lower;
-                    below = !after && lower && columnMeets && !row;
-                } else if (!left && !upper) {
-                    const QRect both = da & db;
-                    const bool sideways = row || (!column && both.width() < both.height());
-                    after = sideways && db.left() > da.left();
-                    below = !sideways && db.top() > da.top();
-                }
-                const int ax = da.left() + dx[a.ColumnGroup], ay = da.top() + dy[a.RowGroup];
-                if (after) {
-                    const int reach = ax + a.Room + Gap(db.left() - da.right() - 1) - db.left();
-                    if (reach > dx[b.ColumnGroup]) {
-                        dx[b.ColumnGroup] = reach;
-                        moved = 1;
-                    }
-                } else if (below) {
-                    const int reach = ay + a.Now.height() + Gap(db.top() - da.bottom() - 1) - db.top();
-                    if (reach > dy[b.RowGroup]) {
-                        dy[b.RowGroup] = reach;
-                        moved = 1;
-                    }
-                }
-            }
-        }
-    }
-    return !moved;
-}
-
-//! Fits the children of a parent that places them itself. Each control takes the room its
-//! text needs; then whole columns (and rows) move on as far as the controls before them on
-//! their rows (or above them in their columns) now reach, so that controls that shared a row
-//! or a column still do.
-void FitPlaced(QWidget* parent)
-{
-    RestoreDesignedSizes(parent);
-    const QSize designedSize = parent->size(), designedLeast = parent->minimumSize(),
-                designedLargest = parent->maximumSize();
-    std::vector<TPlaced> placed;
-    for (QWidget* child : parent->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
-        if (child->isWindow() || child->isHidden())
-            continue;
-        // The design, unless someone placed the control since the last fitting left it.
-        const QVariantList kept = child->property(DesignProperty).toList();
-        const bool known = kept.size() == 3 && kept[1].toRect() == child->geometry();
-        // A label that the form only moved takes its text's size when shown: the form chose
-        // its corner, not its size.
-        const bool sized = kept.size() == 3 ? kept[2].toBool()
-                                            : !qobject_cast<QLabel*>(child) ||
-                                                  (child->testAttribute(Qt::WA_Resized) &&
-                                                   child->size() != child->sizeHint());
-        if (known && sized)
-            child->setGeometry(kept[0].toRect());
-        else if (known)
-            child->move(kept[0].toRect().topLeft());
-        if (!sized)
-            child->adjustSize();
-        placed.push_back({child, child->geometry(), child->geometry(), sized, 0, 0, 0});
-    }
-    // A label that the form only moved was designed for a smaller text than it may have now:
-    // it reached no further than the controls placed after its corner. Where its text runs
-    // into one, the design ends a gap before it: across where the control begins beside the
-    // label's line, else down.
-    for (TPlaced& a : placed) {
-        if (a.Sized)
-            continue;
-        for (const TPlaced& b : placed) {
-            if (&a == &b || !a.Design.intersects(b.Design))
-                continue;
-            QRect& d = a.Design;
-            if (b.Design.left() > d.left() && b.Design.top() <= d.top() + d.height() / 2)
-                d.setWidth(std::max(1, b.Design.left() - d.left() - PushGap));
-            else if (b.Design.top() > d.top())
-                d.setHeight(std::max(1, b.Design.top() - d.top() - PushGap));
-        }
-    }
-    for (TPlaced& p : placed) {
-        Fit(p.Widget);
-        QSize size = p.Widget->size();
-        const QSize need = Needed(p.Widget);
-        if (need.isValid())
-            size = size.expandedTo(need);
-        p.Now = QRect(p.Design.topLeft(), size);
-        // A left-aligned label wider than its text gives up its surplus to the controls after it.
-        const auto* label = qobject_cast<QLabel*>(p.Widget);
-        const bool leftAligned = label && ((label->alignment() & Qt::AlignLeft) ||
-                                           !(label->alignment() & Qt::AlignHorizontal_Mask));
-        p.Room = leftAligned && need.isValid() ? need.width() : size.width();
-    }
-    Group(placed, false);
-    Group(placed, true);
-
-    std::vector<int> dx, dy;
-    if (!Push(placed, dx, dy)) {
-        // Groups that push each other in turn: each control stands alone, and only the
-        // controls after or below it move.
-        for (std::size_t i = 0; i < placed.size(); ++i)
-            placed[i].ColumnGroup = placed[i].RowGroup = int(i);
-        Push(placed, dx, dy);
-    }
-    for (TPlaced& p : placed)
-        p.Now.moveTo(p.Design.left() + dx[p.ColumnGroup], p.Design.top() + dy[p.RowGroup]);
-    // A label that gave up its surplus ends where the next control on its row begins.
-    for (TPlaced& a : placed) {
-        if (a.Room >= a.Now.width())
-            continue;
-        for (const TPlaced& b : placed)
-            if (&a != &b && !Holds(a, b) && !Holds(b, a) && a.Now.intersects(b.Now) && b.Now.left() > a.Now.left())
-                a.Now.setRight(std::max(a.Now.left() + a.Room, b.Now.left()) - 1);
-    }
-    QSize size = designedSize;
-    bool grow = false;
-    for (const TPlaced& p : placed) {
-        if (p.Now != p.Widget->geometry())
-            p.Widget->setGeometry(p.Now);
-        p.Widget->setProperty(DesignProperty, QVariantList{p.Design, p.Now, p.Sized});
-        // A label that the form only moved may have grown where it stands, past the edge.
-        if (p.Now == p.Design && p.Sized)
-            continue;
-        const int right = p.Now.right() + 1 + std::clamp(designedSize.width() - p.Design.right() - 1, 0, EdgeGap);
-        const int bottom = p.Now.bottom() + 1 + std::clamp(designedSize.height() - p.Design.bottom() - 1, 0, EdgeGap);
-        if (right > size.width() || bottom > size.height()) {
-            size = size.expandedTo({right, bottom});
-            grow = true;
-        }
-    }
-    if (grow)
-        Resize(parent, size);
-    // A parent that a layout sizes (a tab control's page) takes as its least size the room its
-    // controls now reach, across or down, where they reach further than as placed, so that
-    // the layout gives it that room.
-    if (InLayout(parent) && !FixedSize(parent)) {
-        QRect designed, fitted;
-        for (const TPlaced& p : placed) {
-            designed |= p.Design;
-            fitted |= p.Now;
-        }
-        const QSize reach(fitted.right() > designed.right() ? fitted.right() + 1 + EdgeGap : 0,
-                          fitted.bottom() > designed.bottom() ? fitted.bottom() + 1 + EdgeGap : 0);
-        if (reach.width() > parent->minimumWidth() || reach.height() > parent->minimumHeight())
-            parent->setMinimumSize(parent->minimumSize().expandedTo(reach));
-    }
-    KeepSizes(parent, designedSize, designedLeast, designedLargest);
-}
-
 //! An edit, spin or combo box that a layout sizes takes as its least width the room its text
 //! needs, where that is more than the layout would give it (more than its largest width or
-//! its size hint), raising its largest width with it. Its designed least and largest widths,
-//! with those the fitting gave it, are kept on it, so that each fitting starts from them.
+//! its size hint), raising its largest width with it; each fitting starts from its designed
+//! widths.
 void WidenInLayout(QWidget* box)
 {
     const auto line = LineOf(box);
     if (!line || !InLayout(box))
         return;
-    constexpr const char* WidthsProperty = "morvaneDesignedWidths";
     const QVariantList kept = box->property(WidthsProperty).toList();
     if (kept.size() == 4 && box->minimumWidth() == kept[2].toInt() && box->maximumWidth() == kept[3].toInt()) {
         box->setMinimumWidth(0);
@@ -475,55 +194,233 @@ void WidenInLayout(QWidget* box)
     box->setProperty(WidthsProperty, QVariantList{least, largest, box->minimumWidth(), box->maximumWidth()});
 }
 
-void Fit(QWidget* parent)
+//! What a control at fixed places asks for: its text's room, or for a container that a
+//! layout arranges its layout's least size; invalid for neither.
+QSize Needed(const QWidget* w)
 {
-    if (Whole(parent))
-        return;
-    // A tab control places its bar and pages itself; only the pages are fitted.
-    if (auto* tabs = qobject_cast<QTabWidget*>(parent)) {
-        for (int i = 0; i < tabs->count(); ++i)
-            Fit(tabs->widget(i));
-        return;
-    }
-    if (QLayout* layout = parent->layout()) {
-        RestoreDesignedSizes(parent);
-        const QSize designedSize = parent->size(), designedLeast = parent->minimumSize(),
-                    designedLargest = parent->maximumSize();
-        for (QWidget* child : parent->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
-            if (!child->isWindow()) {
-                Fit(child);
-                WidenInLayout(child);
-                // The layout measures it anew: what it holds may have grown or been added since
-                // (a tab control's pages).
-                child->updateGeometry();
-            }
-        layout->activate();
-        // With the container's own frame and margins around the layout.
-        const QSize least = layout->totalMinimumSize();
-        // A least size the form set itself gives way to what the layout needs; a width or
-        // height it fixed stays fixed, at the new size.
-        if (!FixedSize(parent) && !parent->minimumSize().isNull()) {
-            parent->setMinimumSize(parent->minimumSize().expandedTo(least));
-            parent->setMaximumSize(parent->maximumSize().expandedTo(parent->minimumSize()));
+    const QSize text = TextRoom(w);
+    if (text.isValid() || !w->layout() || !Container(w))
+        return text;
+    return w->layout()->totalMinimumSize();
+}
+
+//! One factor as a ratio of whole numbers, so that an edge lands exactly where the rule says.
+struct TFactor {
+    std::int64_t Num = 1, Den = 1;
+
+    //! Raises the factor to `need / designed` where that is more.
+    void Raise(int need, int designed)
+    {
+        if (designed > 0 && std::int64_t(need) * Den > Num * designed) {
+            Num = need;
+            Den = designed;
         }
-        if (least.width() > parent->width() || least.height() > parent->height())
-            Resize(parent, parent->size().expandedTo(least));
-        KeepSizes(parent, designedSize, designedLeast, designedLargest);
+    }
+    //! ⌊edge·factor⌋
+    int operator()(int edge) const { return int(FloorDiv(std::int64_t(edge) * Num, Den)); }
+    //! ⌈edge / factor⌉: the designed edge that lands on `edge`.
+    int Unscale(int edge) const { return int(-FloorDiv(-std::int64_t(edge) * Den, Num)); }
+    static std::int64_t FloorDiv(std::int64_t a, std::int64_t b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
+};
+
+struct TFactors {
+    TFactor X, Y;
+    QRect operator()(const QRect& r) const
+    {
+        return QRect(QPoint(X(r.left()), Y(r.top())), QPoint(X(r.left() + r.width()), Y(r.top() + r.height())) - QPoint(1, 1));
+    }
+    QSize operator()(const QSize& s) const { return {X(s.width()), Y(s.height())}; }
+    QRect Unscale(const QRect& r) const
+    {
+        return QRect(QPoint(X.Unscale(r.left()), Y.Unscale(r.top())),
+                     QPoint(X.Unscale(r.left() + r.width()), Y.Unscale(r.top() + r.height())) - QPoint(1, 1));
+    }
+    QSize Unscale(const QSize& s) const { return {X.Unscale(s.width()), Y.Unscale(s.height())}; }
+};
+
+//! What the fitting arranges, in the order it meets it: a control at fixed places with its
+//! designed rectangle in its parent and whether the form sized it; a page at fixed places whose
+//! size its holder gives (a tab control's or scroll area's page, a part in a layout) with the
+//! rectangle its controls reach as designed; a part that a layout arranges with its designed
+//! sizes.
+struct TPart {
+    enum { Placed, Page, Laid } Kind;
+    QWidget* Widget;
+    QRect Design;
+    bool Sized = true;
+    TSizes Sizes{};
+};
+
+//! Where a label was designed: at the size the form gave it, or at its text's size where the
+//! form only moved it, ending where it overlaps a control placed after it (across where that
+//! control begins right of the label in its row, each beginning above the other's middle; else
+//! down where it begins below the label's top, unless the label begins right of it in its row)
+//! and at the parent's designed edge.
+QRect LabelDesign(const std::vector<TPart>& siblings, const TPart& self, QSize parent)
+{
+    const auto beside = [](const QRect& first, const QRect& then) {
+        return then.left() > first.left() && then.top() < first.top() + first.height() / 2 &&
+               first.top() < then.top() + then.height() / 2;
+    };
+    const QRect whole = self.Design;
+    QRect design = whole;
+    for (const TPart& b : siblings) {
+        if (&b == &self || !whole.intersects(b.Design))
+            continue;
+        if (beside(whole, b.Design))
+            design.setWidth(std::min(design.width(), b.Design.left() - whole.left()));
+        else if (!beside(b.Design, whole) && b.Design.top() > whole.top())
+            design.setHeight(std::min(design.height(), b.Design.top() - whole.top()));
+    }
+    if (parent.isValid())
+        design.setSize(design.size().boundedTo(parent - QSize(whole.x(), whole.y())).expandedTo({1, 1}));
+    return design;
+}
+
+//! Lists what the fitting arranges in the parent and in what it holds, each given back its
+//! design: a control at fixed places where it stands divided by the last fitting's factors (a
+//! label that the form only moved at its text's size), a page its designed least size, a part
+//! that a layout arranges its designed sizes and its boxes their text's width. `edge` is the
+//! parent's designed size; none for a page.
+void Restore(QWidget* parent, QSize edge, const TFactors& last, std::vector<TPart>& parts)
+{
+    if (const auto pages = Pages(parent)) {
+        for (QWidget* page : *pages)
+            Restore(page, {}, last, parts);
         return;
     }
-    FitPlaced(parent);
+    const std::vector<QWidget*> children = Children(parent);
+    if (parent->layout()) {
+        RestoreSizes(parent);
+        parts.push_back({TPart::Laid, parent, {}, true, {parent->size(), parent->minimumSize(), parent->maximumSize()}});
+        for (QWidget* child : children) {
+            if (LooksInto(child))
+                Restore(child, {}, last, parts);
+            WidenInLayout(child);
+            // The layout measures it anew: what it holds may have grown or been added since.
+            child->updateGeometry();
+        }
+        parent->layout()->activate();
+        return;
+    }
+    const std::size_t page = parts.size();
+    if (!edge.isValid()) {
+        if (!FixedSize(parent))
+            parent->setMinimumSize(last.Unscale(parent->minimumSize()));
+        parts.push_back({TPart::Page, parent, {}});
+    }
+    const std::size_t first = parts.size();
+    for (QWidget* child : children) {
+        const QVariantList kept = child->property(DesignProperty).toList();
+        const auto* label = qobject_cast<const QLabel*>(child);
+        const bool sized = kept.size() == 3 ? kept[2].toBool()
+                                            : !label || label->wordWrap() ||
+                                                  (child->testAttribute(Qt::WA_Resized) && child->size() != child->sizeHint());
+        QRect design = last.Unscale(child->geometry());
+        if (!sized)
+            design.setSize(child->sizeHint());
+        // Measured at its designed size.
+        child->setGeometry(design);
+        parts.push_back({TPart::Placed, child, design, sized});
+    }
+    const std::vector<TPart> siblings(parts.begin() + std::ptrdiff_t(first), parts.end());
+    for (std::size_t i = first, end = parts.size(); i < end; ++i) {
+        if (qobject_cast<QLabel*>(parts[i].Widget))
+            parts[i].Design = LabelDesign(siblings, siblings[i - first], edge);
+        if (!edge.isValid())
+            parts[page].Design |= parts[i].Design;
+    }
+    for (std::size_t i = first, end = parts.size(); i < end; ++i)
+        if (LooksInto(parts[i].Widget))
+            Restore(parts[i].Widget, parts[i].Design.size(), last, parts);
+}
+
+//! The factors: across, the largest ratio of the room a control's text needs to its designed
+//! width; down, of the room it needs to its designed height (a wrapped label's lines at its
+//! new width); never below 1.
+TFactors Factors(const std::vector<TPart>& parts)
+{
+    TFactors f;
+    for (const TPart& p : parts)
+        if (const QSize need = Needed(p.Widget); p.Kind == TPart::Placed && need.isValid())
+            f.X.Raise(need.width(), p.Design.width());
+    for (const TPart& p : parts) {
+        QSize need = Needed(p.Widget);
+        if (const auto* label = qobject_cast<const QLabel*>(p.Widget); label && label->wordWrap() && need.isValid())
+            need.setHeight(label->heightForWidth(f(p.Design).width()));
+        if (p.Kind == TPart::Placed && need.isValid())
+            f.Y.Raise(need.height(), p.Design.height());
+    }
+    return f;
+}
+
+//! Places the controls at their designs times the factors; then, inner parts first, each page
+//! asks its holder for its designed least size and for the room its controls reach, times the
+//! factors, and each part that a layout arranges takes at least its layout's least size (with
+//! its own frame and margins; a least size the form set gives way to it, a fixed size stays
+//! fixed).
+void Place(const std::vector<TPart>& parts, const TFactors& f)
+{
+    for (const TPart& p : parts)
+        if (p.Kind == TPart::Placed) {
+            const QRect at = f(p.Design);
+            p.Widget->setGeometry(at);
+            p.Widget->setProperty(DesignProperty, QVariantList{p.Design, at, p.Sized});
+        }
+    for (auto p = parts.rbegin(); p != parts.rend(); ++p) {
+        QWidget* w = p->Widget;
+        if (p->Kind == TPart::Page && !FixedSize(w))
+            w->setMinimumSize(f(w->minimumSize().expandedTo(QSize(p->Design.right() + 1, p->Design.bottom() + 1))));
+        if (p->Kind != TPart::Laid)
+            continue;
+        w->layout()->activate();
+        const QSize least = w->layout()->totalMinimumSize();
+        if (!FixedSize(w) && !w->minimumSize().isNull()) {
+            w->setMinimumSize(w->minimumSize().expandedTo(least));
+            w->setMaximumSize(w->maximumSize().expandedTo(w->minimumSize()));
+        }
+        if (least.width() > w->width() || least.height() > w->height()) {
+            if (FixedSize(w))
+                w->setFixedSize(w->size().expandedTo(least));
+            else
+                w->resize(w->size().expandedTo(least));
+        }
+        KeepSizes(w, p->Sizes);
+    }
 }
 
 //! Fits the form; a form in a workspace window: the window takes the form's new size.
 void FitForm(QWidget* form)
 {
     const QSize before = form->size();
-    Fit(form);
+    const QVariantList kept = form->property(FactorsProperty).toList();
+    TFactors last;
+    if (kept.size() == 4 && kept[0].toLongLong() > 0 && kept[1].toLongLong() > 0 && kept[2].toLongLong() > 0 &&
+        kept[3].toLongLong() > 0)
+        last = {{kept[0].toLongLong(), kept[1].toLongLong()}, {kept[2].toLongLong(), kept[3].toLongLong()}};
+    // A form at fixed places: its client area as designed, its least size too.
+    const QSize size = last.Unscale(form->size()), least = last.Unscale(form->minimumSize());
+    std::vector<TPart> parts;
+    Restore(form, size, last, parts);
+    const TFactors f = Factors(parts);
+    Place(parts, f);
+    form->setProperty(FactorsProperty, QVariantList{qlonglong(f.X.Num), qlonglong(f.X.Den), qlonglong(f.Y.Num),
+                                                    qlonglong(f.Y.Den)});
+    if (!form->layout()) {
+        if (FixedSize(form)) {
+            form->setFixedSize(f(size));
+        } else {
+            form->setMinimumSize(f(least));
+            form->setMaximumSize(form->maximumSize().expandedTo(f(size)));
+            form->resize(f(size));
+        }
+        form->setProperty(ClientProperty, QVariantList{size, form->size()});
+    }
     if (auto* frame = qobject_cast<QMdiSubWindow*>(form->parentWidget()); frame && form->size() != before) {
         frame->ensurePolished();
-        const QSize size = form->size();
-        frame->resize(size.grownBy(frame->contentsMargins()));
-        form->resize(size);
+        const QSize fitted = form->size();
+        frame->resize(fitted.grownBy(frame->contentsMargins()));
+        form->resize(fitted);
     }
 }
 
@@ -546,14 +443,15 @@ public:
         return false;
     }
 
-    //! Watches the values of the form's edit, spin and combo boxes, those it holds now too.
+    //! Watches the values of the form's edit, spin and combo boxes, those it holds now too: a
+    //! spin box's or an editable combo box's own line edit stands for its box.
     void Watch()
     {
+        constexpr const char* WatchedProperty = "morvaneFitTextsWatched";
         for (QLineEdit* edit : form_->findChildren<QLineEdit*>()) {
             if (edit->property(WatchedProperty).toBool())
                 continue;
             edit->setProperty(WatchedProperty, true);
-            // A spin box's or an editable combo box's own line edit stands for its box.
             QWidget* box = edit;
             if (qobject_cast<QAbstractSpinBox*>(edit->parentWidget()) || qobject_cast<QComboBox*>(edit->parentWidget()))
                 box = edit->parentWidget();
@@ -566,21 +464,17 @@ public:
             connect(combo, &QComboBox::currentTextChanged, this, [this, combo] { ValueSet(combo); });
         }
     }
-private:
-    static constexpr const char* WatchedProperty = "morvaneFitTextsWatched";
 
+private:
     void ValueSet(QWidget* box)
     {
-        if (box->hasFocus() || box->isHidden())
-            return;
-        if (TextRoom(box).width() > box->width())
+        if (!box->hasFocus() && !box->isHidden() && TextRoom(box).width() > box->width())
             Again();
     }
     void Again()
     {
-        if (pending_)
+        if (std::exchange(pending_, true))
             return;
-        pending_ = true;
         QTimer::singleShot(0, this, [this] {
             pending_ = false;
             FitForm(form_);
@@ -596,8 +490,14 @@ private:
 
 QRect DesignedGeometry(const QWidget* control)
 {
-    const QVariantList kept = control ? control->property(DesignProperty).toList() : QVariantList();
-    return kept.size() == 3 && kept[1].toRect() == control->geometry() ? kept[0].toRect() : QRect();
+    if (!control)
+        return {};
+    const QVariantList kept = control->property(DesignProperty).toList();
+    if (kept.size() == 3)
+        return kept[1].toRect() == control->geometry() ? kept[0].toRect() : QRect();
+    const QVariantList client = control->property(ClientProperty).toList();
+    return client.size() == 2 && client[1].toSize() == control->size() ? QRect(QPoint(0, 0), client[0].toSize())
+                                                                        : QRect();
 }
 
 QSize TextRoom(const QWidget* w)
@@ -613,39 +513,31 @@ QSize TextRoom(const QWidget* w)
     if (const auto* box = qobject_cast<const QGroupBox*>(w)) {
         if (box->title().isEmpty())
             return {};
+        // The title with eight pixels each side.
         const QFontMetrics fm = box->fontMetrics();
-        return {fm.horizontalAdvance(Plain(box->title())) + 2 * EdgeGap, fm.height()};
+        return {fm.horizontalAdvance(QString(box->title()).remove('&')) + 2 * 8, fm.height()};
     }
-    if (const auto* button = qobject_cast<const QPushButton*>(w)) {
+    const auto* button = qobject_cast<const QAbstractButton*>(w);
+    if (button && !qobject_cast<const QToolButton*>(w)) {
         if (button->text().isEmpty())
             return {};
-        // The text within the style's contents rectangle of the button; not the style's least
-        // button width.
-        QStyleOptionButton option;
-        option.initFrom(button);
-        const QRect contents = button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, button);
-        QSize text = button->fontMetrics().size(Qt::TextShowMnemonic, button->text());
-        if (!button->icon().isNull())
-            text.rwidth() += button->iconSize().width() + 4;
-        return text + (button->size() - contents.size());
-    }
-    if (qobject_cast<const QCheckBox*>(w) || qobject_cast<const QRadioButton*>(w)) {
-        // The text within the style's contents rectangle, beside the indicator.
-        const auto* button = static_cast<const QAbstractButton*>(w);
-        if (button->text().isEmpty())
-            return {};
+        // The text within the style's contents rectangle of the button, or beside the
+        // indicator of a check box or radio button; not the style's least button width.
         QStyleOptionButton option;
         option.initFrom(button);
         option.text = button->text();
         option.icon = button->icon();
         option.iconSize = button->iconSize();
-        const bool radio = qobject_cast<const QRadioButton*>(w);
-        const QRect contents = button->style()->subElementRect(
-            radio ? QStyle::SE_RadioButtonContents : QStyle::SE_CheckBoxContents, &option, button);
+        const auto element = qobject_cast<const QCheckBox*>(w)      ? QStyle::SE_CheckBoxContents
+                             : qobject_cast<const QRadioButton*>(w) ? QStyle::SE_RadioButtonContents
+                                                                    : QStyle::SE_PushButtonContents;
+        const QRect contents = button->style()->subElementRect(element, &option, button);
         QSize text = button->fontMetrics().size(Qt::TextShowMnemonic, button->text());
         if (!button->icon().isNull())
             text.rwidth() += button->iconSize().width() + 4;
-        return {text.width() + button->width() - contents.width(), text.height()};
+        if (element != QStyle::SE_PushButtonContents)
+            return {text.width() + button->width() - contents.width(), text.height()};
+        return text + (button->size() - contents.size());
     }
     if (const auto line = LineOf(w)) {
         // An edit box needs the room around its line that its style gives at its size, with
