@@ -363,9 +363,14 @@ void Place(const std::vector<TPart>& parts, const TFactors& f)
 {
     for (const TPart& p : parts)
         if (p.Kind == TPart::Placed) {
-            const QRect at = f(p.Design);
+            // A label that the form only moved stands at its text's size: its design is that
+            // size over the factors, within the room that decided them.
+            QRect design = p.Design;
+            if (!p.Sized)
+                design.setSize(f.Unscale(p.Widget->sizeHint()).boundedTo(design.size()));
+            const QRect at = f(design);
             p.Widget->setGeometry(at);
-            p.Widget->setProperty(DesignProperty, QVariantList{p.Design, at, p.Sized});
+            p.Widget->setProperty(DesignProperty, QVariantList{design, at, p.Sized});
         }
     for (auto p = parts.rbegin(); p != parts.rend(); ++p) {
         QWidget* w = p->Widget;

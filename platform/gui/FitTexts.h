@@ -12,7 +12,8 @@
 //  - A label is designed at the size the form gave it, or at its text's size where the form
 //    only moved it, but ends where it overlaps a control placed after it (across where that
 //    control begins right of it in its row, each beginning above the other's middle; else down
-//    where it begins below the label's top) and at its parent's edge.
+//    where it begins below the label's top) and at its parent's edge. One that the form only
+//    moved then stands at its text's size: its design is that size over the factors.
 //  - A part that a Qt layout arranges keeps its layout and is given at least its layout's
 //    least size; a page at fixed places whose size its holder gives (a tab control's or scroll
 //    area's page, a part in a layout) asks for its designed least size and the room its

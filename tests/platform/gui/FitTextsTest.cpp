@@ -241,8 +241,12 @@ TEST(FitTexts, FormsAtFixedPlacesGrowByOneFactorAcrossAndOneDown)
             c.Build(form, large);
             const QSize size = form.size();
             std::vector<std::pair<QWidget*, QRect>> placed;
-            for (QWidget* w : form.findChildren<QWidget*>())
+            std::vector<QLabel*> moved;
+            for (QWidget* w : form.findChildren<QWidget*>()) {
                 placed.emplace_back(w, w->geometry());
+                if (qobject_cast<QLabel*>(w) && !w->testAttribute(Qt::WA_Resized))
+                    moved.push_back(static_cast<QLabel*>(w));
+            }
             platform::FitTexts(&form);
             form.show();
             QApplication::processEvents();
@@ -260,10 +264,19 @@ TEST(FitTexts, FormsAtFixedPlacesGrowByOneFactorAcrossAndOneDown)
                 EXPECT_TRUE(within(at.left(), now.left(), size.width(), form.width()) &&
                             within(at.top(), now.top(), size.height(), form.height()))
                     << name << " at " << now.x() << "," << now.y() << " from " << at.x() << "," << at.y();
-                if (!qobject_cast<QLabel*>(w))
+                if (!qobject_cast<QLabel*>(w)) {
                     EXPECT_TRUE(within(at.left() + at.width(), now.left() + now.width(), size.width(), form.width()) &&
                                 within(at.top() + at.height(), now.top() + now.height(), size.height(), form.height()))
                         << name << " ends at " << now.right() << "," << now.bottom();
+                }
+            }
+            // A label that the form only moved stands at its text's size (its edges rounded
+            // down at the factors), its text where the design put it.
+            const double fx = double(form.width() + 1) / size.width(), fy = double(form.height() + 1) / size.height();
+            for (QLabel* label : moved) {
+                EXPECT_GE(label->width(), label->sizeHint().width()) << label->objectName().toStdString();
+                EXPECT_LT(label->width(), label->sizeHint().width() + fx + 1) << label->objectName().toStdString();
+                EXPECT_LT(label->height(), label->sizeHint().height() + fy + 1) << label->objectName().toStdString();
             }
             const auto at = [&](const char* name) {
                 auto* w = form.findChild<QWidget*>(name);
