@@ -117,10 +117,12 @@ THeightsForm::THeightsForm(TObjectSPM* step, QMdiArea* area)
     Bevel1->setFrameShape(QFrame::HLine);
     Bevel1->setFrameShadow(QFrame::Sunken);
     Bevel1->setGeometry(0, 0, 512, 2);
-    auto label = [this](const char* name, const char* text, int x, int y) {
+    // A caption takes the room up to the next control beside or below it, its text at the top.
+    auto label = [this](const char* name, const char* text, QRect room) {
         auto* l = new QLabel(text, Panel1);
         l->setObjectName(name);
-        l->move(x, y);
+        l->setGeometry(room);
+        l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
         return l;
     };
     auto edit = [this](const char* name, int x, int y, int w) {
@@ -137,11 +139,11 @@ THeightsForm::THeightsForm(TObjectSPM* step, QMdiArea* area)
         b->installEventFilter(this);
         return b;
     };
-    Label3 = label("Label3", "Number of bars (3-100):", 8, 10);
+    Label3 = label("Label3", "Number of bars (3-100):", QRect(8, 10, 132, 26));
     edNumberHistBars = edit("edNumberHistBars", 140, 8, 40);
-    Label4 = label("Label4", "Step:", 188, 10);
+    Label4 = label("Label4", "Step:", QRect(188, 10, 32, 26));
     edStepBar = edit("edStepBar", 220, 8, 60);
-    Label5 = label("Label5", "Marker position:", 8, 38);
+    Label5 = label("Label5", "Marker position:", QRect(8, 38, 92, 25));
     edPos = edit("edPos", 100, 36, 80);
     btSaveTops = button("btSaveTops", "Save Tops", 296, 8);
     btSaveValleys = button("btSaveValleys", "Save Valleys", 296, 34);

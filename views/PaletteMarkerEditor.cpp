@@ -118,7 +118,7 @@ TPaletteMarkerEditor::TPaletteMarkerEditor(QWidget* owner)
     imMarkers = NewPicture(this, "imMarkers", 50, 45, 10, 200);
     imPalette = NewPicture(this, "imPalette", 70, 45, 128, 200);
     imPalette->setToolTip("Field for changing a palette");
-    lbZmin = NewLabel(this, "Zmin", 8, 248, 90);
+    lbZmin = NewLabel(this, "Zmin", 8, 248, 62);
     lbZmin->setObjectName("lbZmin");
     NewLabel(this, "0", 70, 248, 20);
     NewLabel(this, "255", 178, 248, 24);
