@@ -122,7 +122,7 @@ TEST(TextFit, FindsTextsThatQtMeasuresLargerThanTheirControls)
 void Fitted(QWidget* w, QRect design, QRect now)
 {
     w->setGeometry(now);
-    w->setProperty("morvaneDesignedGeometry", QVariantList{design, now, true});
+    w->setProperty("morvaneDesignedGeometry", QVariantList{design, now});
 }
 
 // A fitting that put a label off the row of its box (and a box off the column it shared) is

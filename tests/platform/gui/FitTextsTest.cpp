@@ -51,11 +51,12 @@ void WaitFor(const std::function<bool()>& done)
         QApplication::processEvents(QEventLoop::AllEvents, 20);
 }
 
-QLabel* Caption(QWidget& form, const char* name, const char* text, int x, int y)
+//! A caption given the room up to the next control beside or below it.
+QLabel* Caption(QWidget& form, const char* name, const char* text, QRect room)
 {
     auto* label = new QLabel(text, &form);
     label->setObjectName(name);
-    label->move(x, y);
+    label->setGeometry(room);
     return label;
 }
 
@@ -89,9 +90,10 @@ const TPlacedForm PlacedForms[] = {
     {"ACaptionRunningIntoTheBoxBesideIt",
      [](QWidget& form, const QFontMetrics& large) {
          form.setFixedSize(220, 80);
-         Caption(form, "caption", "Number of bars (3-100):", 8, 10);
-         Box(form, "box", QRect(8 + large.horizontalAdvance("Number of bars (3-100):") / 2 - 5, 8, 40, 20));
-         Caption(form, "below", "Step:", 8, 38);
+         const int boxAt = 8 + large.horizontalAdvance("Number of bars (3-100):") / 2 - 5;
+         Caption(form, "caption", "Number of bars (3-100):", QRect(8, 10, boxAt - 8, 28));
+         Box(form, "box", QRect(boxAt, 8, 40, 20));
+         Caption(form, "below", "Step:", QRect(8, 38, 60, 20));
      },
      {{"caption", "box"}},
      {{"caption", "below"}},
@@ -102,7 +104,7 @@ const TPlacedForm PlacedForms[] = {
     {"ACaptionGrowingPastTheFormsEdge",
      [](QWidget& form, const QFontMetrics&) {
          form.setFixedSize(120, 30);
-         Caption(form, "caption", "Height:", 8, 12);
+         Caption(form, "caption", "Height:", QRect(8, 12, 112, 18));
      },
      {},
      {},
@@ -112,7 +114,7 @@ const TPlacedForm PlacedForms[] = {
     {"ACaptionGrowingDownIntoTheTextUnderIt",
      [](QWidget& form, const QFontMetrics&) {
          form.setFixedSize(220, 40);
-         Caption(form, "caption", "Flatten method:", 8, 4);
+         Caption(form, "caption", "Flatten method:", QRect(8, 4, 200, 12));
          auto* method = new QLabel("by plane", &form);
          method->setObjectName("method");
          method->setGeometry(8, 16, 200, 16);
@@ -127,13 +129,13 @@ const TPlacedForm PlacedForms[] = {
     {"ACaptionOverAnIndentedColumn",
      [](QWidget& form, const QFontMetrics&) {
          form.setFixedSize(200, 112);
-         Caption(form, "caption", "Scanning area:", 8, 6);
+         Caption(form, "caption", "Scanning area:", QRect(8, 6, 184, 18));
          auto* whole = new QCheckBox("Whole surface", &form);
          whole->setObjectName("whole");
          whole->setGeometry(20, 24, 172, 20);
-         Caption(form, "width", "Width:", 20, 51);
+         Caption(form, "width", "Width:", QRect(20, 51, 60, 23));
          Box(form, "boxWidth", QRect(80, 48, 112, 20));
-         Caption(form, "height", "Height:", 20, 77);
+         Caption(form, "height", "Height:", QRect(20, 77, 60, 20));
          Box(form, "boxHeight", QRect(80, 74, 112, 20));
      },
      {{"width", "boxWidth"}, {"height", "boxHeight"}},
@@ -145,7 +147,7 @@ const TPlacedForm PlacedForms[] = {
     {"ACentredButtonUnderAText",
      [](QWidget& form, const QFontMetrics&) {
          form.setFixedSize(160, 80);
-         Caption(form, "text", "The file was saved.", 8, 12);
+         Caption(form, "text", "The file was saved.", QRect(8, 12, 144, 20));
          auto* ok = new QPushButton("OK", &form);
          ok->setObjectName("ok");
          ok->setGeometry(52, 44, 56, 24);
@@ -159,14 +161,14 @@ const TPlacedForm PlacedForms[] = {
     {"AWideTextOverAColumnOfBoxesIndentedUnderIt",
      [](QWidget& form, const QFontMetrics&) {
          form.setFixedSize(170, 130);
-         Caption(form, "caption", "Flatten method:", 8, 4);
+         Caption(form, "caption", "Flatten method:", QRect(8, 4, 154, 16));
          auto* method = new QLabel("Flattening by paraboloid", &form);
          method->setObjectName("method");
          method->setGeometry(8, 20, 154, 16);
-         Caption(form, "factors", "Factors:", 8, 38);
-         Caption(form, "a", "A:", 12, 59);
+         Caption(form, "factors", "Factors:", QRect(8, 38, 154, 18));
+         Caption(form, "a", "A:", QRect(12, 59, 20, 18));
          Box(form, "boxA", QRect(32, 56, 130, 20));
-         Caption(form, "b", "B:", 12, 80);
+         Caption(form, "b", "B:", QRect(12, 80, 20, 21));
          Box(form, "boxB", QRect(32, 77, 130, 20));
          auto* ok = new QPushButton("OK", &form);
          ok->setObjectName("ok");
@@ -182,9 +184,9 @@ const TPlacedForm PlacedForms[] = {
     {"BoxesLowerThanTheirLineAboveEachOther",
      [](QWidget& form, const QFontMetrics&) {
          form.setFixedSize(160, 60);
-         Caption(form, "x", "X:", 8, 9);
+         Caption(form, "x", "X:", QRect(8, 9, 32, 21));
          Box(form, "boxX", QRect(40, 6, 60, 20));
-         Caption(form, "y", "Y:", 8, 33);
+         Caption(form, "y", "Y:", QRect(8, 33, 32, 21));
          Box(form, "boxY", QRect(40, 30, 60, 20));
      },
      {{"x", "boxX"}, {"y", "boxY"}},
@@ -198,7 +200,7 @@ const TPlacedForm PlacedForms[] = {
      [](QWidget& form, const QFontMetrics&) {
          form.setFixedSize(240, 60);
          Box(form, "bars", QRect(8, 6, 40, 20), "100");
-         Caption(form, "step", "Step:", 56, 9);
+         Caption(form, "step", "Step:", QRect(56, 9, 34, 23));
          Box(form, "boxStep", QRect(90, 6, 60, 20));
          Box(form, "below", QRect(8, 32, 60, 20));
      },
@@ -221,12 +223,9 @@ TEST(FitTexts, FormsAtFixedPlacesGrowByOneFactorAcrossAndOneDown)
             QWidget form;
             form.setFont(testsupport::ScopedApplicationFont::Design());
             c.Build(form, large);
-            // A caption that the form only moved stands at its text's size.
             std::vector<QRect> designed;
             for (QWidget* w : form.findChildren<QWidget*>())
-                designed.push_back(qobject_cast<QLabel*>(w) && !w->testAttribute(Qt::WA_Resized)
-                                       ? QRect(w->pos(), w->sizeHint())
-                                       : w->geometry());
+                designed.push_back(w->geometry());
             const QSize size = form.size();
             platform::FitTexts(&form);
             std::size_t k = 0;
@@ -241,20 +240,15 @@ TEST(FitTexts, FormsAtFixedPlacesGrowByOneFactorAcrossAndOneDown)
             c.Build(form, large);
             const QSize size = form.size();
             std::vector<std::pair<QWidget*, QRect>> placed;
-            std::vector<QLabel*> moved;
-            for (QWidget* w : form.findChildren<QWidget*>()) {
+            for (QWidget* w : form.findChildren<QWidget*>())
                 placed.emplace_back(w, w->geometry());
-                if (qobject_cast<QLabel*>(w) && !w->testAttribute(Qt::WA_Resized))
-                    moved.push_back(static_cast<QLabel*>(w));
-            }
             platform::FitTexts(&form);
             form.show();
             QApplication::processEvents();
             const auto faults = testsupport::TextFitFaults(form);
             EXPECT_TRUE(faults.empty()) << testsupport::Lines(faults);
             // The factors lie between the form's new size and one pixel more over its design,
-            // so that an edge e lands between ⌊e·W'/W⌋ and ⌊e·(W'+1)/W⌋. A label, whose size
-            // the fitting designs, is checked by its corner.
+            // so that an edge e lands between ⌊e·W'/W⌋ and ⌊e·(W'+1)/W⌋.
             const auto within = [](int designed, int now, int from, int to) {
                 return std::int64_t(designed) * to / from <= now && now <= std::int64_t(designed) * (to + 1) / from;
             };
@@ -264,19 +258,9 @@ TEST(FitTexts, FormsAtFixedPlacesGrowByOneFactorAcrossAndOneDown)
                 EXPECT_TRUE(within(at.left(), now.left(), size.width(), form.width()) &&
                             within(at.top(), now.top(), size.height(), form.height()))
                     << name << " at " << now.x() << "," << now.y() << " from " << at.x() << "," << at.y();
-                if (!qobject_cast<QLabel*>(w)) {
-                    EXPECT_TRUE(within(at.left() + at.width(), now.left() + now.width(), size.width(), form.width()) &&
-                                within(at.top() + at.height(), now.top() + now.height(), size.height(), form.height()))
-                        << name << " ends at " << now.right() << "," << now.bottom();
-                }
-            }
-            // A label that the form only moved stands at its text's size (its edges rounded
-            // down at the factors), its text where the design put it.
-            const double fx = double(form.width() + 1) / size.width(), fy = double(form.height() + 1) / size.height();
-            for (QLabel* label : moved) {
-                EXPECT_GE(label->width(), label->sizeHint().width()) << label->objectName().toStdString();
-                EXPECT_LT(label->width(), label->sizeHint().width() + fx + 1) << label->objectName().toStdString();
-                EXPECT_LT(label->height(), label->sizeHint().height() + fy + 1) << label->objectName().toStdString();
+                EXPECT_TRUE(within(at.left() + at.width(), now.left() + now.width(), size.width(), form.width()) &&
+                            within(at.top() + at.height(), now.top() + now.height(), size.height(), form.height()))
+                    << name << " ends at " << now.right() << "," << now.bottom();
             }
             const auto at = [&](const char* name) {
                 auto* w = form.findChild<QWidget*>(name);
@@ -336,11 +320,11 @@ TEST(FitTexts, AFontChangeBackFitsFromTheDesignedPlacesAgain)
     form.setFont(large);
     form.setFixedSize(120, 80);
     auto* caption = new QLabel("Width:", &form);
-    caption->move(4, 10);
+    caption->setGeometry(4, 10, 46, 20);
     auto* box = new QLineEdit(&form);
     box->setGeometry(50, 8, 60, 20);
     auto* below = new QLabel("Height:", &form);
-    below->move(4, 40);
+    below->setGeometry(4, 40, 46, 20);
     auto* other = new QLineEdit(&form);
     other->setGeometry(50, 38, 60, 20);
     platform::FitTexts(&form);
@@ -357,8 +341,8 @@ TEST(FitTexts, AFontChangeBackFitsFromTheDesignedPlacesAgain)
     EXPECT_EQ(form.minimumSize(), QSize(120, 80));
     EXPECT_EQ(box->geometry(), QRect(50, 8, 60, 20));
     EXPECT_EQ(other->geometry(), QRect(50, 38, 60, 20));
-    EXPECT_EQ(caption->pos(), QPoint(4, 10));
-    EXPECT_EQ(below->pos(), QPoint(4, 40));
+    EXPECT_EQ(caption->geometry(), QRect(4, 10, 46, 20));
+    EXPECT_EQ(below->geometry(), QRect(4, 40, 46, 20));
 }
 
 // A form that the user (or the form itself) sized anew at a large font is designed at that
@@ -378,7 +362,7 @@ TEST(FitTexts, ASizeGivenAtALargeFontIsDesignedAtItsSizeOverTheFactors)
     QWidget form;
     form.setFont(FontAt(24));
     form.resize(200, 80);
-    Caption(form, "caption", "Width:", 8, 10);
+    Caption(form, "caption", "Width:", QRect(8, 10, 52, 20));
     Box(form, "box", QRect(60, 8, 100, 20));
     platform::FitTexts(&form);
     form.show();
@@ -444,7 +428,7 @@ TEST(FitTexts, AValueSetAfterTheFittingWidensItsBox)
     bars->setGeometry(8, 6, 40, 30);
     auto* step = new QLabel("Step", &form);
     step->setObjectName("step");
-    step->move(56, 9);
+    step->setGeometry(56, 9, 60, 20);
     auto* panel = new QWidget(&form);
     panel->setObjectName("panel");
     panel->setGeometry(8, 50, 380, 60);
