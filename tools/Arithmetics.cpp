@@ -83,7 +83,9 @@ TArithmeticForm::TArithmeticForm(QWidget* owner) : QDialog(owner)
     GroupBox1->setGeometry(8, 4, 304, 48);
     Label1 = new QLabel("File:", GroupBox1);
     Label1->setObjectName("Label1");
-    Label1->move(8, 22);
+    // Each caption takes the room up to the control beside it, its text at the top.
+    Label1->setGeometry(8, 22, 32, 26);
+    Label1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     stFirstFile = SunkenText(GroupBox1, "stFirstFile");
     stFirstFile->setGeometry(40, 20, 220, 18);
     btChangeFirstFile = new QPushButton(">>", GroupBox1);
@@ -99,7 +101,8 @@ TArithmeticForm::TArithmeticForm(QWidget* owner) : QDialog(owner)
     rbNumber->setChecked(true);
     Label2 = new QLabel("Number", GroupBox2);
     Label2->setObjectName("Label2");
-    Label2->move(84, 22);
+    Label2->setGeometry(84, 22, 52, 25);
+    Label2->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     edNumber = new TZtEdit(GroupBox2);
     edNumber->setObjectName("edNumber");
     edNumber->SetTypeValue(tvDecimal);

@@ -1,7 +1,6 @@
 #include "tools/Flat.h"
 
 #include <QEvent>
-#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -115,23 +114,23 @@ void TFlatteningForm::Build(const std::string& method, int factors)
     // A dialog border without border icons: it ends only with OK, Cancel or Esc.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
 
-    auto label = [this](const char* name, const char* text, int x, int y) {
+    // A caption takes the room up to the next control beside or below it, its text at the top.
+    auto label = [this](const char* name, const char* text, QRect room) {
         auto* l = new QLabel(QString::fromUtf8(text), this);
         l->setObjectName(name);
-        l->move(x, y);
+        l->setGeometry(room);
+        l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
         return l;
     };
-    Label1 = label("Label1", "Flatten method:", 8, 4);
-    lbFlatMethod = label("lbFlatMethod", method.c_str(), 8, 20);
+    const int width = 170;
+    Label1 = label("Label1", "Flatten method:", QRect(8, 4, width - 16, 16));
+    lbFlatMethod = new QLabel(QString::fromUtf8(method.c_str()), this);
+    lbFlatMethod->setObjectName("lbFlatMethod");
+    lbFlatMethod->setGeometry(8, 20, width - 16, 16);
     QPalette red = lbFlatMethod->palette();
     red.setColor(QPalette::WindowText, Qt::red);
     lbFlatMethod->setPalette(red);
-    // The dialog is as wide as the whole model text needs (the paraboloid's is the longest).
-    const QFontMetrics metrics(lbFlatMethod->font());
-    const int textWidth = metrics.horizontalAdvance(lbFlatMethod->text()) + 4;
-    const int width = std::max(170, 8 + textWidth + 8);
-    lbFlatMethod->resize(width - 16, std::max(16, metrics.height()));
-    Label2 = label("Label2", "Factors:", 8, 38);
+    Label2 = label("Label2", "Factors:", QRect(8, 38, width - 16, 18));
 
     // One row a factor, the buttons below the last shown row (the hidden rows D, E and F of
     // the three-factor dialog take no room). The tab order still runs A, B, C, the buttons,
@@ -145,7 +144,7 @@ void TFlatteningForm::Build(const std::string& method, int factors)
     QLineEdit** boxes[6] = {&edFactorA, &edFactorB, &edFactorC, &edFactorD, &edFactorE, &edFactorF};
     const char* boxNames[6] = {"edFactorA", "edFactorB", "edFactorC", "edFactorD", "edFactorE", "edFactorF"};
     for (int i = 0; i < 6; ++i) {
-        *labels[i] = label(("Label" + std::to_string(3 + i)).c_str(), letters[i], 12, rowY[i] + 3);
+        *labels[i] = label(("Label" + std::to_string(3 + i)).c_str(), letters[i], QRect(12, rowY[i] + 3, 20, 18));
         auto* box = new QLineEdit(FactorText(*factors_[i]), this);
         box->setObjectName(boxNames[i]);
         box->setProperty("Tag", i);

@@ -8,7 +8,10 @@
 #include <QLineEdit>
 #include <QMdiSubWindow>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSlider>
+#include <QVBoxLayout>
 #include <cmath>
 #include <cstdio>
 #include <utility>
@@ -86,10 +89,13 @@ THeightsForm::THeightsForm(TObjectSPM* step, QMdiArea* area)
     setWindowTitle("Heights");
     setFixedSize(512, 348);
 
+    // The picture above, drawn at its pixels, and the panel at fixed places below it, which
+    // grows with a larger font.
     Image = new TZtImage(this);
     Image->setObjectName("Image");
-    Image->setGeometry(0, 0, 512, 285);
+    Image->setFixedSize(512, 285);
     Image->setFocusPolicy(Qt::NoFocus);
+    // The marker bar stands on the picture, between its charts.
     tbMarker = new QSlider(Qt::Vertical, this);
     tbMarker->setObjectName("tbMarker");
     tbMarker->setGeometry(250, 10, TrackBarWidth, 220);
@@ -100,16 +106,23 @@ THeightsForm::THeightsForm(TObjectSPM* step, QMdiArea* area)
 
     Panel1 = new QFrame(this);
     Panel1->setObjectName("Panel1");
-    Panel1->setGeometry(0, 285, 512, 63);
+    Panel1->setMinimumSize(512, 63);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(Image, 0, Qt::AlignLeft | Qt::AlignTop);
+    layout->addWidget(Panel1);
     Bevel1 = new QFrame(Panel1);
     Bevel1->setObjectName("Bevel1");
     Bevel1->setFrameShape(QFrame::HLine);
     Bevel1->setFrameShadow(QFrame::Sunken);
     Bevel1->setGeometry(0, 0, 512, 2);
-    auto label = [this](const char* name, const char* text, int x, int y) {
+    // A caption takes the room up to the next control beside or below it, its text at the top.
+    auto label = [this](const char* name, const char* text, QRect room) {
         auto* l = new QLabel(text, Panel1);
         l->setObjectName(name);
-        l->move(x, y);
+        l->setGeometry(room);
+        l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
         return l;
     };
     auto edit = [this](const char* name, int x, int y, int w) {
@@ -126,11 +139,11 @@ THeightsForm::THeightsForm(TObjectSPM* step, QMdiArea* area)
         b->installEventFilter(this);
         return b;
     };
-    Label3 = label("Label3", "Number of bars (3-100):", 8, 10);
+    Label3 = label("Label3", "Number of bars (3-100):", QRect(8, 10, 132, 26));
     edNumberHistBars = edit("edNumberHistBars", 140, 8, 40);
-    Label4 = label("Label4", "Step:", 188, 10);
+    Label4 = label("Label4", "Step:", QRect(188, 10, 32, 26));
     edStepBar = edit("edStepBar", 220, 8, 60);
-    Label5 = label("Label5", "Marker position:", 8, 38);
+    Label5 = label("Label5", "Marker position:", QRect(8, 38, 92, 25));
     edPos = edit("edPos", 100, 36, 80);
     btSaveTops = button("btSaveTops", "Save Tops", 296, 8);
     btSaveValleys = button("btSaveValleys", "Save Valleys", 296, 34);
@@ -152,6 +165,28 @@ THeightsForm::THeightsForm(TObjectSPM* step, QMdiArea* area)
     if (Frame())
         Frame()->adjustSize();
     FormCreate();
+    FitIntoScreenWidth();
+}
+
+void THeightsForm::FitIntoScreenWidth()
+{
+    const int room = MdiChild().LargestFormSize().width();
+    if (PanelArea || room <= 0 || width() <= room)
+        return;
+    PanelArea = new QScrollArea(this);
+    PanelArea->setObjectName("PanelArea");
+    PanelArea->setFrameShape(QFrame::NoFrame);
+    PanelArea->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    PanelArea->setWidgetResizable(true);
+    const int panelHeight = Panel1->height();
+    delete layout()->replaceWidget(Panel1, PanelArea);
+    PanelArea->setWidget(Panel1);
+    // The picture keeps its size: the window grows by the scroll bar.
+    const int bar = PanelArea->horizontalScrollBar()->sizeHint().height();
+    PanelArea->setFixedHeight(panelHeight + bar);
+    setFixedSize(std::max(room, Image->width()), height() + bar);
+    if (Frame())
+        Frame()->adjustSize();
 }
 
 THeightsForm::~THeightsForm() = default;
@@ -366,15 +401,13 @@ void THeightsForm::FitReadings()
             widest = std::max(widest, c->TextWidth(MarkerLine(height, 1, 100, 100)));
         }
     // The band of the readings ends 5 pixels before the picture's right edge.
-    // The picture widens to it; the form and its panels, which a larger font may already have
-    // made wider than the picture, widen with it where they must.
+    // The picture widens to it; the form, which a larger font may already have made wider
+    // than the picture, and the line over the panel widen with it where they must.
     const int needed = HistogramLeft + widest + 5 + 2;
     if (needed <= Image->width())
         return;
-    const int form = std::max(needed, width());
-    setFixedSize(form, height());
-    Image->setGeometry(0, 0, needed, Image->height());
-    Panel1->setGeometry(0, Panel1->y(), std::max(needed, Panel1->width()), Panel1->height());
+    Image->setFixedWidth(needed);
+    setFixedSize(std::max(needed, width()), height());
     Bevel1->setGeometry(0, 0, std::max(needed, Bevel1->width()), Bevel1->height());
     if (Frame())
         Frame()->adjustSize();

@@ -19,6 +19,7 @@ class QLabel;
 class QLineEdit;
 class QMdiArea;
 class QPushButton;
+class QScrollArea;
 class QSlider;
 class TObjectSPM;
 class TSPMData;
@@ -51,6 +52,9 @@ public:
     TZtImage* Image;
     QSlider* tbMarker;
     QFrame* Panel1;
+    //! The area in which the panel scrolls sideways where the window would be wider than the
+    //! screen (null while it fits).
+    QScrollArea* PanelArea = nullptr;
     QFrame* Bevel1;
     QLabel* Label3;
     QLineEdit* edNumberHistBars;
@@ -124,9 +128,12 @@ private:
     std::string MarkerLine(const std::string& height, double relative, double share, double bearing) const;
     //! The second line: the channel's statistics (empty without a channel).
     std::string StatisticsLine() const;
-    //! Widens the window (picture and panel) when the widest readings of the channel would
-    //! reach past the picture's right edge.
+    //! Widens the picture (and the window where it must) when the widest readings of the
+    //! channel would reach past the picture's right edge.
     void FitReadings();
+    //! Where the window would be wider than the screen lets it be, it takes the screen's width
+    //! and its panel scrolls sideways in PanelArea.
+    void FitIntoScreenWidth();
     //! A message "Input error" for a refused entry; the box gets `text` back.
     void Refuse(QLineEdit* box, const std::string& message, const QString& text, bool keepFocus);
     void SaveCut(bool tops);

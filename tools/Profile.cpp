@@ -8,7 +8,6 @@
 #include <QIcon>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QMdiSubWindow>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
@@ -160,10 +159,12 @@ void TProfileForm::CreateComponents()
     CoordinatesPanel->setFrameShape(QFrame::Panel);
     CoordinatesPanel->setFrameShadow(QFrame::Raised);
     CoordinatesPanel->setAutoFillBackground(true);
-    auto label = [this](const char* name, const char* text, int x, int y, bool bold = false) {
+    // A caption takes the room up to the next control beside or below it, its text at the top.
+    auto label = [this](const char* name, const char* text, QRect room, bool bold = false) {
         auto* l = new QLabel(QString::fromUtf8(text), CoordinatesPanel);
         l->setObjectName(name);
-        l->move(x, y);
+        l->setGeometry(room);
+        l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
         if (bold) {
             QFont f = l->font();
             f.setBold(true);
@@ -171,13 +172,13 @@ void TProfileForm::CreateComponents()
         }
         return l;
     };
-    Label7 = label("Label7", "Select coordinates:", 5, 3);
-    Label1 = label("Label1", "Start:", 8, 22, true);
-    Label2 = label("Label2", "End:", 80, 22, true);
-    Label3 = label("Label3", "x =", 8, 43);
-    Label4 = label("Label4", "y =", 8, 66);
-    Label5 = label("Label5", "x =", 80, 43);
-    Label6 = label("Label6", "y =", 80, 66);
+    Label7 = label("Label7", "Select coordinates:", QRect(5, 3, PaneWidth - 25, 19));
+    Label1 = label("Label1", "Start:", QRect(8, 22, 72, 18), true);
+    Label2 = label("Label2", "End:", QRect(80, 22, PaneWidth - 80, 18), true);
+    Label3 = label("Label3", "x =", QRect(8, 43, 20, 20));
+    Label4 = label("Label4", "y =", QRect(8, 66, 20, PaneHeight - 66));
+    Label5 = label("Label5", "x =", QRect(80, 43, 20, 20));
+    Label6 = label("Label6", "y =", QRect(80, 66, 20, PaneHeight - 66));
     auto edit = [this](const char* name, int x, int y, int maxLength) {
         auto* e = new TToolEdit(CoordinatesPanel);
         e->setObjectName(name);
@@ -340,8 +341,7 @@ void TProfileForm::FormCreate()
 {
     resize(ClientWidth0, ClientHeight0);
     PlaceComponents();
-    if (QMdiSubWindow* frame = Frame())
-        frame->adjustSize();
+    mdi_->FitFrame();
 
     CurrentChannel = Graphs[0].Channel;
     ProfileWidth = CurrentChannel ? CurrentChannel->Header.Width : 0;

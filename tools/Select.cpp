@@ -50,10 +50,12 @@ TSelectForm::TSelectForm(TObjectSPM* step, int mode, int x1, int y1, int x2, int
     setWindowTitle("Select");
     setFixedSize(145, 99);
 
-    auto label = [this](const char* name, const char* text, int x, int y, bool bold) {
+    // A caption takes the room up to the next control beside or below it, its text at the top.
+    auto label = [this](const char* name, const char* text, QRect room, bool bold) {
         auto* l = new QLabel(text, this);
         l->setObjectName(name);
-        l->move(x, y);
+        l->setGeometry(room);
+        l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
         if (bold) {
             QFont f = l->font();
             f.setBold(true);
@@ -61,12 +63,12 @@ TSelectForm::TSelectForm(TObjectSPM* step, int mode, int x1, int y1, int x2, int
         }
         return l;
     };
-    Label1 = label("Label1", "Start:", 24, 2, true);
-    Label2 = label("Label2", "End:", 92, 2, true);
-    Label3 = label("Label3", "x =", 4, 21, false);
-    Label4 = label("Label4", "y =", 4, 44, false);
-    Label5 = label("Label5", "x =", 72, 21, false);
-    Label6 = label("Label6", "y =", 72, 44, false);
+    Label1 = label("Label1", "Start:", QRect(24, 2, 68, 17), true);
+    Label2 = label("Label2", "End:", QRect(92, 2, 53, 17), true);
+    Label3 = label("Label3", "x =", QRect(4, 21, 18, 21), false);
+    Label4 = label("Label4", "y =", QRect(4, 44, 18, 21), false);
+    Label5 = label("Label5", "x =", QRect(72, 21, 18, 21), false);
+    Label6 = label("Label6", "y =", QRect(72, 44, 18, 21), false);
     auto edit = [this](const char* name, int x, int y, int maxLength) {
         auto* e = new TToolEdit(this);
         e->setObjectName(name);

@@ -110,15 +110,15 @@ TPaletteMarkerEditor::TPaletteMarkerEditor(QWidget* owner)
     cbModeSurface = new QComboBox(this);
     cbModeSurface->setObjectName("cbModeSurface");
     cbModeSurface->setToolTip("Select palette");
-    cbModeSurface->setGeometry(8, 8, 190, 22);
-    lbZmax = NewLabel(this, "Zmax", 8, 26, 90);
+    cbModeSurface->setGeometry(8, 8, 190, 20);
+    lbZmax = NewLabel(this, "Zmax", 8, 28, 90);
     lbZmax->setObjectName("lbZmax");
     imMarking = NewPicture(this, "imMarking", 19, 44, 10, 202);
     imPaletteBar = NewPicture(this, "imPaletteBar", 30, 45, 20, 200);
     imMarkers = NewPicture(this, "imMarkers", 50, 45, 10, 200);
     imPalette = NewPicture(this, "imPalette", 70, 45, 128, 200);
     imPalette->setToolTip("Field for changing a palette");
-    lbZmin = NewLabel(this, "Zmin", 8, 248, 90);
+    lbZmin = NewLabel(this, "Zmin", 8, 248, 62);
     lbZmin->setObjectName("lbZmin");
     NewLabel(this, "0", 70, 248, 20);
     NewLabel(this, "255", 178, 248, 24);
@@ -167,6 +167,8 @@ TPaletteMarkerEditor::TPaletteMarkerEditor(QWidget* owner)
     connect(BBPaletteCut5p, &QPushButton::clicked, this, [this] { BBPaletteCut5pClick(); });
     for (QLineEdit* edit : {edR, edG, edB, edHeight})
         edit->installEventFilter(this);
+    for (TZtImage* picture : {imMarking, imPaletteBar, imMarkers, imPalette, imSample})
+        picture->installEventFilter(this);
 }
 
 TPaletteMarkerEditor::~TPaletteMarkerEditor() = default;
@@ -190,6 +192,8 @@ TSPMData* TPaletteMarkerEditor::Channel() const
 
 bool TPaletteMarkerEditor::eventFilter(QObject* watched, QEvent* event)
 {
+    if (event->type() == QEvent::Resize && qobject_cast<TZtImage*>(watched))
+        FitPictures();
     auto* edit = qobject_cast<QLineEdit*>(watched);
     if (edit && event->type() == QEvent::FocusOut) {
         if (edit == edHeight)
@@ -219,6 +223,39 @@ std::int32_t TPaletteMarkerEditor::PositionOf(int y) const
 {
     const TSPMData* ch = Channel();
     return processing::PalettePosition(y, ch ? ch->ColourCount : 0, imPalette->height());
+}
+
+int TPaletteMarkerEditor::ColumnOf(int component) const
+{
+    return component * imPalette->width() / 256;
+}
+
+int TPaletteMarkerEditor::ComponentAt(int x) const
+{
+    return x * 256 / std::max(1, imPalette->width());
+}
+
+void TPaletteMarkerEditor::FitPictures()
+{
+    bool resized = false;
+    for (TZtImage* picture : {imMarking, imPaletteBar, imMarkers, imPalette, imSample}) {
+        platform::TBitmap* background = picture->Background();
+        if (background->Width() != picture->width() || background->Height() != picture->height()) {
+            background->SetSize(picture->width(), picture->height());
+            resized = true;
+        }
+    }
+    if (!resized)
+        return;
+    WorkBitmap->SetSize(imPalette->width(), imPalette->height());
+    DrawRuler();
+    const THold hold(step_);
+    if (!Channel())
+        return;
+    BuildHistogram();
+    DrawPaletteCurves();
+    DrawPaletteBar();
+    DrawMarkers();
 }
 
 int TPaletteMarkerEditor::MarkerCount() const
@@ -351,7 +388,7 @@ void TPaletteMarkerEditor::DrawPaletteCurves()
         std::vector<platform::TPoint> points;
         for (int i = 0; i < n; ++i) {
             TMarker m = MarkerOf(*ch, i);
-            points.push_back({m.Component(component) / 2, int(RowOf(m.Position))});
+            points.push_back({ColumnOf(m.Component(component)), int(RowOf(m.Position))});
         }
         if (points.empty())
             continue;
@@ -466,7 +503,7 @@ void TPaletteMarkerEditor::imPaletteMouseDown(platform::TMouseButton, int x, int
     const std::int32_t q = PositionOf(y);
     std::int32_t position = 0, value = 0;
     auto near = [&](std::int32_t p, std::int32_t v) {
-        return std::hypot(x - v / 2.0, y - RowOf(p)) <= 4;
+        return std::hypot(x - v * imPalette->width() / 256.0, y - RowOf(p)) <= 4;
     };
     int grabbed = -1;
     const int above = list.FindAbove(q, position, value);
@@ -494,7 +531,7 @@ void TPaletteMarkerEditor::imPaletteMouseMove(platform::TShiftState shift, int x
         return;
     x = std::clamp(x, 0, imPalette->width() - 1);
     TMarker m = MarkerOf(*ch, DragMarker);
-    m.Component(DragComponent) = 2 * x;
+    m.Component(DragComponent) = ComponentAt(x);
     SetMarker(*ch, DragMarker, m);
     UpdateAround(DragMarker);
     DrawPaletteCurves();

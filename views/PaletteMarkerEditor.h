@@ -100,6 +100,11 @@ private:
     double RowOf(double position) const;
     //! The palette position that row y shows.
     std::int32_t PositionOf(int y) const;
+    //! The column of a colour component (0 to 255) in imPalette, and the component a column shows.
+    int ColumnOf(int component) const;
+    int ComponentAt(int x) const;
+    //! The pictures take their controls' sizes (which a larger font scales) and are drawn again.
+    void FitPictures();
     int MarkerCount() const;
     //! CurrentMarker held within the markers.
     void ClampCurrent();

@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSignalBlocker>
 #include <QSlider>
 #include <QTabWidget>
@@ -125,9 +126,15 @@ TViewLayoutForm::TViewLayoutForm(QWidget* owner) : QWidget(owner)
     // The pages behind the first are filled when a step is first attached: until then the
     // page control is disabled and none of them can be shown.
     TS3D = NewPage(PageControl, "TS3D", "3D View");
-    tsPalette = new TPaletteMarkerEditor(PageControl);
+    // The palette page, at fixed places, scrolls where the window is lower than the page.
+    auto* paletteArea = new QScrollArea(PageControl);
+    paletteArea->setObjectName("PaletteArea");
+    paletteArea->setFrameShape(QFrame::NoFrame);
+    paletteArea->setWidgetResizable(true);
+    tsPalette = new TPaletteMarkerEditor;
     tsPalette->setObjectName("tsPalette");
-    PageControl->addTab(tsPalette, "Palette");
+    paletteArea->setWidget(tsPalette);
+    PageControl->addTab(paletteArea, "Palette");
     tsColors = NewPage(PageControl, "tsColors", "Colors");
     tsShow = NewPage(PageControl, "tsShow", "Show");
     PageControl->setEnabled(false);

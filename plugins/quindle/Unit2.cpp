@@ -15,11 +15,11 @@ namespace quindle {
 
 namespace {
 
-// A caption above a control of the group.
-void Caption(QWidget* group, const char* text, int top)
+// A caption above a control of the group, or left of one `width` pixels after it.
+void Caption(QWidget* group, const char* text, int top, int width = 138)
 {
     auto* label = new QLabel(text, group);
-    label->setGeometry(8, top, 138, 16);
+    label->setGeometry(8, top, width, 16);
 }
 
 TColorBox* ColorBoxAt(QWidget* group, const char* name, const char* selected, int top)
@@ -62,7 +62,7 @@ TGraphicOptions::TGraphicOptions(TForm1& owner) : QDialog(&owner), form_(owner)
     Caption(GroupBox1, "Label text color", 140);
     ColorBox2 = ColorBoxAt(GroupBox1, "ColorBox2", "Black", 156);
 
-    Caption(GroupBox1, "Line width", 186);
+    Caption(GroupBox1, "Line width", 186, 72);
     linewidth = new QLabel("1", GroupBox1);
     linewidth->setObjectName("linewidth");
     linewidth->setFrameStyle(QFrame::Panel | QFrame::Sunken);

@@ -23,6 +23,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QScrollArea>
 #include <QStatusBar>
 #include <QStyle>
 #include <QStyleOptionButton>
@@ -33,7 +34,9 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QTransform>
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <optional>
 
 namespace testsupport {
@@ -303,32 +306,91 @@ bool ShareColumn(const QRect& a, const QRect& b)
     return Share(a.left(), a.right(), b.left(), b.right());
 }
 
-//! Siblings that stood in one row or column (or on one edge) as the form placed them and no
-//! longer do after the fitting.
-void RowAndColumnFaults(const QWidget& a, const QWidget& b, const QString& where, std::vector<std::string>& faults)
+//! One axis of a rectangle: its first edge and the edge after its last pixel, across or down.
+struct TSpan {
+    int First, End;
+    int Twice() const { return First + End; }  // twice its middle
+};
+
+TSpan Across(const QRect& r) { return {r.left(), r.left() + r.width()}; }
+TSpan Down(const QRect& r) { return {r.top(), r.top() + r.height()}; }
+
+int Order(int a, int b) { return (a > b) - (a < b); }
+
+//! How far off the middles of two spans now lie that lay `designed` half pixels apart (at
+//! most one: centred) as placed, beyond what the rounding of each edge to whole pixels at the
+//! spans' new scale allows; 0 where they still stand centred.
+int CentringSlip(TSpan designedA, TSpan designedB, TSpan a, TSpan b)
+{
+    const int designed = std::abs(designedA.Twice() - designedB.Twice());
+    const double scale = std::max(double(a.End - a.First) / std::max(1, designedA.End - designedA.First),
+                                  double(b.End - b.First) / std::max(1, designedB.End - designedB.First));
+    const int now = std::abs(a.Twice() - b.Twice());
+    return designed <= 1 && now > 2 + designed * scale ? now : 0;
+}
+
+//! Where two siblings stood to each other as the form placed them and no longer do: each edge
+//! of one against each edge of the other, across and down, keeps its side (left of, on, right
+//! of; above, on, below), two that stood centred on each other stay so, two that were apart do
+//! not overlap, and two that shared a row or a column (their middles within each other) still do.
+void PlacementFaults(const QWidget& a, const QWidget& b, const QString& where, std::vector<std::string>& faults)
 {
     const QRect da = platform::DesignedGeometry(&a), db = platform::DesignedGeometry(&b);
     if (!da.isValid() || !db.isValid())
         return;
     const QRect na = a.geometry(), nb = b.geometry();
-    auto fault = [&](const char* what) {
-        faults.push_back(QString("%1: %2 and %3 %4 as placed, but no longer")
-                             .arg(where, Describe(a), Describe(b), what)
-                             .toStdString());
+    auto fault = [&](const QString& what) {
+        faults.push_back(QString("%1: %2 and %3: %4").arg(where, Describe(a), Describe(b), what).toStdString());
     };
+    const struct {
+        TSpan (*Span)(const QRect&);
+        const char* Edges[2];
+        const char* Sides[3];
+        const char* Centred;
+    } axes[] = {{Across, {"left", "right"}, {"left of", "on", "right of"}, "across"},
+                {Down, {"top", "bottom"}, {"above", "on", "below"}, "down"}};
+    for (const auto& axis : axes) {
+        const TSpan sa = axis.Span(da), sb = axis.Span(db), ta = axis.Span(na), tb = axis.Span(nb);
+        for (int i = 0; i < 2; ++i)
+            for (int j = 0; j < 2; ++j) {
+                const int designed = Order(i ? sa.End : sa.First, j ? sb.End : sb.First);
+                const int now = Order(i ? ta.End : ta.First, j ? tb.End : tb.First);
+                if (designed != now)
+                    fault(QString("the first's %1 edge stood %2 the second's %3 edge as placed, but now lies %4 it")
+                              .arg(axis.Edges[i], axis.Sides[designed + 1], axis.Edges[j], axis.Sides[now + 1]));
+            }
+        if (const int slip = CentringSlip(sa, sb, ta, tb))
+            fault(QString("they stood centred on each other %1 as placed, but their middles now lie %2 half pixels apart")
+                      .arg(axis.Centred)
+                      .arg(slip));
+    }
+    if (!da.intersects(db) && na.intersects(nb))
+        fault("they stood apart as placed, but now overlap");
     if (ShareRow(da, db) && (na.bottom() < nb.top() || nb.bottom() < na.top()))
-        fault("shared a row");
-    else if (da.top() == db.top() && na.top() != nb.top())
-        fault("stood on one top edge");
+        fault("they shared a row as placed, but no longer");
     if (ShareColumn(da, db) && (na.right() < nb.left() || nb.right() < na.left()))
-        fault("shared a column");
-    else if (da.left() == db.left() && na.left() != nb.left())
-        fault("stood on one left edge");
-    const auto sign = [](int v) { return (v > 0) - (v < 0); };
-    if (ShareRow(da, db) && sign(na.left() - nb.left()) * sign(da.left() - db.left()) < 0)
-        fault("stood side by side in the other order");
-    if (ShareColumn(da, db) && sign(na.top() - nb.top()) * sign(da.top() - db.top()) < 0)
-        fault("stood one above the other in the other order");
+        fault("they shared a column as placed, but no longer");
+}
+
+//! A control that stood centred in its parent as placed and no longer does.
+void CentredInParentFaults(const QWidget& child, const QWidget& parent, const QString& where,
+                           std::vector<std::string>& faults)
+{
+    const QRect design = platform::DesignedGeometry(&child), parentDesign = platform::DesignedGeometry(&parent);
+    if (!design.isValid() || !parentDesign.isValid())
+        return;
+    const QRect inner(QPoint(0, 0), parentDesign.size());
+    const struct {
+        TSpan (*Span)(const QRect&);
+        const char* Name;
+    } axes[] = {{Across, "across"}, {Down, "down"}};
+    for (const auto& axis : axes)
+        if (const int slip = CentringSlip(axis.Span(design), axis.Span(inner), axis.Span(child.geometry()),
+                                          axis.Span(parent.rect())))
+            faults.push_back(QString("%1: %2 stood centred in %3 %4 as placed, but its middle now lies %5 half pixels off")
+                                 .arg(where, Describe(child), Describe(parent), axis.Name)
+                                 .arg(slip)
+                                 .toStdString());
 }
 
 void Walk(const QWidget& parent, const QWidget& window, const StackedPair& stacked,
@@ -345,18 +407,21 @@ void Walk(const QWidget& parent, const QWidget& window, const StackedPair& stack
         PictureFaults(*child, where, faults);
         if (!Whole(*child))
             Walk(*child, window, stacked, faults);
+        else if (const auto* area = qobject_cast<const QScrollArea*>(child); area && area->widget())
+            Walk(*area->widget(), window, stacked, faults);
     }
     if (qobject_cast<const QMdiArea*>(&parent))
         return;
     for (std::size_t i = 0; i < shown.size(); ++i) {
         const QWidget& a = *shown[i];
+        CentredInParentFaults(a, parent, where, faults);
         if (!parent.rect().contains(a.geometry()) && !Whole(parent))
             faults.push_back(QString("%1: %2 runs outside %3")
                                  .arg(where, Describe(a), Describe(parent))
                                  .toStdString());
         for (std::size_t j = i + 1; j < shown.size(); ++j) {
             const QWidget& b = *shown[j];
-            RowAndColumnFaults(a, b, where, faults);
+            PlacementFaults(a, b, where, faults);
             if (Decoration(a) || Decoration(b) || !a.geometry().intersects(b.geometry()))
                 continue;
             if (stacked && stacked(a, b))

@@ -12,6 +12,9 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSlider>
 #include <QTest>
 #include <set>
@@ -21,7 +24,9 @@
 #include "platform/gui/Bitmap.h"
 #include "support/DialogEntries.h"
 #include "tools/Heights.h"
+#include "support/ApplicationFont.h"
 #include "support/ScaledPictures.h"
+#include "support/TextFit.h"
 #include "tools/ToolsFixture.h"
 
 using namespace toolsfixture;
@@ -335,6 +340,42 @@ TEST_F(HeightsTest, TheReadingsFitInsideTheWindowAtEveryMarkerPosition)
         QTest::keyClick(form->tbMarker, Qt::Key_Down);
     }
     EXPECT_EQ(int(visited.size()), form->tbMarker->maximum() + 1);
+}
+
+// At larger fonts the picture, drawn at its pixels, keeps its size with the marker bar on it
+// between its charts; only the panel under it grows. At twice the desktop's font the panel
+// needs more than the screen's width: the window opens no wider than the screen, and the
+// panel, every text of it whole, scrolls sideways until its last button comes into sight.
+TEST_F(HeightsTest, AtLargerFontsThePictureKeepsItsPixelsAndThePanelScrollsInsideTheScreen)
+{
+    for (const double scale : {1.5, 2.0}) {
+        SCOPED_TRACE(scale);
+        const testsupport::ScopedApplicationFont font(testsupport::ScopedApplicationFont::Desktop(scale));
+        Restart();
+        Open();
+        form->show();
+        QApplication::processEvents();
+        // As wide as the readings need at the picture's own font, no less than designed.
+        EXPECT_EQ(form->Image->pos(), QPoint(0, 0));
+        EXPECT_EQ(form->Image->height(), 285);
+        EXPECT_GE(form->Image->width(), 512);
+        EXPECT_EQ(form->tbMarker->geometry(), QRect(250, 10, 20, 220));
+        const QSize room = form->screen()->availableGeometry().size();
+        EXPECT_LE(form->Frame()->width(), room.width());
+        EXPECT_LE(form->Frame()->height(), room.height());
+        const std::vector<std::string> faults = testsupport::TextFitFaults(
+            *form, [](const QWidget& a, const QWidget& b) { return testsupport::IsPair(a, b, "Image", "tbMarker"); });
+        EXPECT_TRUE(faults.empty()) << testsupport::Lines(faults);
+        if (scale < 2.0)
+            continue;
+        auto* area = form->findChild<QScrollArea*>("PanelArea");
+        ASSERT_TRUE(area);
+        EXPECT_GE(area->y(), form->Image->height());
+        EXPECT_TRUE(InSight(*area, *form->edNumberHistBars));
+        EXPECT_FALSE(InSight(*area, *form->btClose));
+        QTest::keyClick(area->horizontalScrollBar(), Qt::Key_End);
+        EXPECT_TRUE(InSight(*area, *form->btClose));
+    }
 }
 
 // Also run at QT_SCALE_FACTOR=1.5 (tools_program_tests_AtScale1.5): the saved picture has the

@@ -39,6 +39,7 @@ using processing::TSegment;
 using viewtools::FlushDeletes;
 using viewtools::Ramp;
 using viewtools::Type;
+using toolsfixture::InSight;
 using toolsfixture::Items;
 
 namespace {
@@ -827,13 +828,9 @@ TEST_F(ProfileTest, AtALargeFontTheWindowFitsInsideTheScreenAndItsStripScrolls)
     auto* area = qobject_cast<QScrollArea*>(p->Panel->parentWidget()->parentWidget());
     ASSERT_TRUE(area);
     EXPECT_GE(area->y(), p->Image->height());
-    QWidget* viewport = area->viewport();
-    auto inSight = [viewport](const QWidget* w) {
-        return viewport->rect().contains(QRect(w->mapTo(viewport, QPoint(0, 0)), w->size()));
-    };
-    EXPECT_TRUE(inSight(p->rbActivate1));
-    EXPECT_FALSE(inSight(p->btClose));
+    EXPECT_TRUE(InSight(*area, *p->rbActivate1));
+    EXPECT_FALSE(InSight(*area, *p->btClose));
     QTest::keyClick(area->horizontalScrollBar(), Qt::Key_End);
-    EXPECT_TRUE(inSight(p->btClose));
-    EXPECT_TRUE(inSight(p->cbEliminateTilt2));
+    EXPECT_TRUE(InSight(*area, *p->btClose));
+    EXPECT_TRUE(InSight(*area, *p->cbEliminateTilt2));
 }

@@ -4,6 +4,7 @@
 // opens them, steps of the modal dialog service for the dialogs of a type, and the golden
 // report files beside the tests.
 
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QDialog>
 #include <cstring>
@@ -167,6 +168,13 @@ inline std::string Read(const std::string& path)
 inline std::string Golden(const std::string& name)
 {
     return Read(std::string(MORVANE_TESTS_DIR) + "tools/golden/" + name);
+}
+
+//! Whether the whole of `w` lies in sight in the scroll area that holds it.
+inline bool InSight(const QAbstractScrollArea& area, const QWidget& w)
+{
+    const QWidget* viewport = area.viewport();
+    return viewport->rect().contains(QRect(w.mapTo(viewport, QPoint(0, 0)), w.size()));
 }
 
 }  // namespace toolsfixture

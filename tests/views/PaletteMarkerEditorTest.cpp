@@ -2,6 +2,8 @@
 
 #include <QComboBox>
 #include <QLineEdit>
+#include <QTabWidget>
+#include <QTest>
 #include <memory>
 #include <vector>
 
@@ -13,6 +15,7 @@
 #include "data/Surfacedata.h"
 #include "platform/core/Dialogs.h"
 #include "platform/gui/Bitmap.h"
+#include "support/ApplicationFont.h"
 #include "tools/ToolsFixture.h"
 
 using namespace toolsfixture;
@@ -223,6 +226,35 @@ TEST_F(PaletteEditorTest, CurveHandlesSetOneComponent)
     editor->imPaletteMouseDown(mbLeft, 120, 190);
     EXPECT_EQ(editor->DragComponent, -1);
     EXPECT_FALSE(editor->CurveDragging);
+}
+
+// At twice the desktop's font the pictures are as much larger as the page: they are drawn at
+// their new sizes, and a curve handle is where the mouse finds it and follows the mouse.
+TEST_F(PaletteEditorTest, AtLargerFontsThePicturesGrowWithThePageAndTheirHandlesFollowTheMouse)
+{
+    const testsupport::ScopedApplicationFont font(testsupport::ScopedApplicationFont::Desktop(2.0));
+    Restart();
+    Open(8, 6, Ramp);
+    ViewLayoutForm->PageControl->setCurrentIndex(2);
+    QApplication::processEvents();
+    TZtImage* picture = editor->imPalette;
+    const int w = picture->width(), h = picture->height();
+    ASSERT_GT(w, 128);
+    for (TZtImage* image : {editor->imMarking, editor->imPaletteBar, editor->imMarkers, picture, editor->imSample})
+        EXPECT_EQ(image->Background()->Width() * 10000 + image->Background()->Height(),
+                  image->width() * 10000 + image->height())
+            << image->objectName().toStdString();
+    // Marker 1's red handle: value 110 of 256 across, position 254 of 508 down.
+    const QPoint handle(110 * w / 256, h / 2);
+    ASSERT_EQ(picture->Background()->Canvas()->Pixels(handle.x(), handle.y()), platform::clRed);
+    QTest::mousePress(picture, Qt::LeftButton, {}, handle);
+    const QPoint to(200 * w / 256, handle.y());
+    QTest::mouseMove(picture, to);
+    QTest::mouseRelease(picture, Qt::LeftButton, {}, to);
+    EXPECT_NEAR(Marker(1).Red, 200, 2);
+    // The handle stands where the mouse let it go (within the pixel its value rounds to).
+    platform::TCanvas* canvas = picture->Background()->Canvas();
+    EXPECT_TRUE(canvas->Pixels(to.x(), to.y()) == platform::clRed || canvas->Pixels(to.x() - 1, to.y()) == platform::clRed);
 }
 
 // Cut 5%: outliers at both ends and the values in the middle half move the markers to

@@ -8,12 +8,14 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFrame>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QScrollArea>
 #include <QSpinBox>
 #include <QVariant>
 #include <functional>
@@ -116,6 +118,13 @@ TEST(TextFit, FindsTextsThatQtMeasuresLargerThanTheirControls)
     EXPECT_TRUE(placeholder.empty()) << testsupport::Lines(placeholder);
 }
 
+// Where the fitting left each control, with the place the form gave it.
+void Fitted(QWidget* w, QRect design, QRect now)
+{
+    w->setGeometry(now);
+    w->setProperty("morvaneDesignedGeometry", QVariantList{design, now});
+}
+
 // A fitting that put a label off the row of its box (and a box off the column it shared) is
 // a fault; where each stands as placed, none.
 TEST(TextFit, FindsControlsThatLeftTheRowOrColumnTheyWerePlacedIn)
@@ -130,23 +139,103 @@ TEST(TextFit, FindsControlsThatLeftTheRowOrColumnTheyWerePlacedIn)
     box->setObjectName("x2Edit");
     auto* below = new QLineEdit(&form);
     below->setObjectName("y2Edit");
-    // Where the fitting left each control, with the place the form gave it.
-    auto fitted = [](QWidget* w, QRect design, QRect now) {
-        w->setGeometry(now);
-        w->setProperty("morvaneDesignedGeometry", QVariantList{design, now, true});
-    };
-    fitted(label, {64, 21, 24, 14}, {64, 21, 24, 14});
-    fitted(box, {90, 19, 46, 20}, {90, 19, 46, 20});
-    fitted(below, {90, 42, 46, 20}, {90, 42, 46, 20});
+    Fitted(label, {64, 21, 24, 14}, {64, 21, 24, 14});
+    Fitted(box, {90, 19, 46, 20}, {90, 19, 46, 20});
+    Fitted(below, {90, 42, 46, 20}, {90, 42, 46, 20});
     const auto asPlaced = FaultsShown(form);
     EXPECT_TRUE(asPlaced.empty()) << testsupport::Lines(asPlaced);
 
-    fitted(label, {64, 21, 24, 14}, {64, 70, 24, 14});
-    fitted(below, {90, 42, 46, 20}, {140, 42, 46, 20});
+    Fitted(label, {64, 21, 24, 14}, {64, 70, 24, 14});
+    Fitted(below, {90, 42, 46, 20}, {140, 42, 46, 20});
     const auto broken = FaultsShown(form);
-    EXPECT_TRUE(Names(broken, "Label5 (64,70 24×14) and x2Edit (90,19 46×20) shared a row")) << testsupport::Lines(broken);
-    EXPECT_TRUE(Names(broken, "x2Edit (90,19 46×20) and y2Edit (140,42 46×20) shared a column"))
+    EXPECT_TRUE(Names(broken, "Label5 (64,70 24×14) and x2Edit (90,19 46×20): they shared a row as placed, but no longer"))
         << testsupport::Lines(broken);
+    EXPECT_TRUE(Names(broken, "x2Edit (90,19 46×20) and y2Edit (140,42 46×20): they shared a column as placed, but no longer"))
+        << testsupport::Lines(broken);
+}
+
+// What a control's place tells of the others as the form placed it holds after the fitting:
+// each edge stays left of, on or right of (above, on or below) each edge of the others, a
+// control centred on the form or on another stays so, and two that were apart do not
+// overlap, a line drawn as a bevel too. Each case is also shown grown by one factor, where
+// the checker stays quiet.
+TEST(TextFit, FindsControlsThatLostTheirPlaceTowardsTheOthers)
+{
+    const struct {
+        const char* name;
+        QSize form;     // as designed; the form is shown 1.5 times as large
+        struct {
+            const char* Name;
+            QRect Design, Now;
+            bool Bevel = false;
+        } controls[2];
+        const char* fault;
+    } cases[] = {
+        // A caption at x = 8 heading a column at x = 20 that moved right of it.
+        {"CaptionRightOfTheColumnItHeads", {200, 100},
+         {{"caption", {8, 8, 60, 14}, {39, 12, 90, 21}}, {"width", {20, 30, 40, 14}, {30, 45, 60, 21}}},
+         "caption (39,12 90×21) and width (30,45 60×21): the first's left edge stood left of the second's left edge "
+         "as placed, but now lies right of it"},
+        // An OK button centred under a text that drifted to the right.
+        {"ButtonNoLongerCentred", {160, 80},
+         {{"text", {8, 12, 100, 14}, {12, 18, 150, 21}}, {"ok", {52, 44, 56, 24}, {119, 66, 84, 36}}},
+         "ok (119,66 84×36) stood centred in QWidget"},
+        // A caption centred over its box that slid off its middle.
+        {"CaptionNoLongerCentredOverItsBox", {160, 60},
+         {{"caption", {40, 8, 80, 14}, {70, 12, 120, 21}}, {"box", {20, 30, 120, 20}, {30, 45, 180, 30}}},
+         "caption (70,12 120×21) and box (30,45 180×30): they stood centred on each other across as placed"},
+        // A bevel line over the buttons that a button now reaches into.
+        {"ApartNowOverlapping", {145, 99},
+         {{"Bevel1", {2, 65, 141, 4}, {3, 98, 211, 6}, true}, {"btOK", {4, 71, 66, 24}, {6, 100, 99, 36}}},
+         "Bevel1 (3,98 211×6) and btOK (6,100 99×36): they stood apart as placed, but now overlap"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const bool broken : {false, true}) {
+            QWidget form;
+            form.setFont(testsupport::ScopedApplicationFont::Design());
+            const QSize shown = c.form * 3 / 2;
+            form.resize(shown);
+            form.setProperty("morvaneDesignedClient", QVariantList{c.form, shown});
+            for (const auto& control : c.controls) {
+                QWidget* w = control.Bevel ? static_cast<QWidget*>(new QFrame(&form))
+                                           : static_cast<QWidget*>(new QLabel("A", &form));
+                w->setObjectName(control.Name);
+                const QRect& d = control.Design;
+                const QRect grown(d.x() * 3 / 2, d.y() * 3 / 2, (d.x() + d.width()) * 3 / 2 - d.x() * 3 / 2,
+                                  (d.y() + d.height()) * 3 / 2 - d.y() * 3 / 2);
+                Fitted(w, d, broken ? control.Now : grown);
+            }
+            const auto faults = FaultsShown(form);
+            if (broken)
+                EXPECT_TRUE(Names(faults, c.fault)) << testsupport::Lines(faults);
+            else
+                EXPECT_TRUE(faults.empty()) << testsupport::Lines(faults);
+        }
+    }
+}
+
+// A scroll area's page is checked as a part of its own: a text cut on it is found, wherever
+// the area has scrolled to.
+TEST(TextFit, FindsTextsCutOnAScrollAreasPage)
+{
+    QWidget form;
+    form.resize(200, 100);
+    auto* area = new QScrollArea(&form);
+    area->setGeometry(0, 0, 200, 100);
+    auto* page = new QWidget;
+    page->resize(400, 300);
+    auto* label = new QLabel("A label whose text is long", page);
+    label->setObjectName("farLabel");
+    label->setGeometry(200, 250, 30, 14);
+    area->setWidget(page);
+    form.show();
+    QApplication::processEvents();
+    const auto cut = FaultsShown(form);
+    EXPECT_TRUE(Names(cut, "farLabel")) << testsupport::Lines(cut);
+    label->resize(label->sizeHint());
+    const auto whole = FaultsShown(form);
+    EXPECT_TRUE(whole.empty()) << testsupport::Lines(whole);
 }
 
 // Each text a picture recorded is measured with its font where it was drawn, turned as drawn.
