@@ -375,16 +375,17 @@ void TMainForm::OpenPendingFiles()
         // have been opened, however many there are; a single one shows what File > Open shows.
         std::deque<std::string> batch;
         batch.swap(pendingFiles_);
-        const bool gather = std::count_if(batch.begin(), batch.end(), [](const std::string& path) {
-                                return FileAccess(path) != TFileAccess::Readable;
-                            }) > 1;
+        std::vector<TFileAccess> access;
+        for (const std::string& path : batch)
+            access.push_back(FileAccess(path));
+        const bool gather =
+            std::count_if(access.begin(), access.end(), [](TFileAccess a) { return a != TFileAccess::Readable; }) > 1;
         std::vector<std::string> missing, unreadable;
-        for (const std::string& path : batch) {
-            if (gather) {
-                if (const TFileAccess access = FileAccess(path); access != TFileAccess::Readable) {
-                    (access == TFileAccess::Missing ? missing : unreadable).push_back(path);
-                    continue;
-                }
+        for (std::size_t i = 0; i < batch.size(); ++i) {
+            const std::string& path = batch[i];
+            if (gather && access[i] != TFileAccess::Readable) {
+                (access[i] == TFileAccess::Missing ? missing : unreadable).push_back(path);
+                continue;
             }
             try {
                 OpenNamedFile(path);

@@ -268,7 +268,8 @@ bool TOpenRequestServer::Listen(const QString& name)
         return false;
     // A program of this user's that answers, or one whose queue stays full, keeps its
     // socket; so does one that cannot be reached, which may be alive.
-    const TProbe probe = ProbeSocket(name);
+    // No program can answer where no socket lies.
+    const TProbe probe = QFile::exists(SocketFile(name)) ? ProbeSocket(name) : TProbe::Nobody;
     if (probe == TProbe::ThisUser || probe == TProbe::Unknown)
         return false;
     QLocalServer::removeServer(name);  // nobody of ours listens there any more
